@@ -1,0 +1,61 @@
+#include "core/ComputerList.h"
+
+#include "core/Errors.h"
+
+const TMemoryComputerList::Row &TMemoryComputerList::At(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+    return FRows[static_cast<size_t>(index)];
+}
+
+int TMemoryComputerList::Count() const
+{
+    return static_cast<int>(FRows.size());
+}
+
+QString TMemoryComputerList::Text(int index) const
+{
+    return At(index).text;
+}
+
+TComputerInfo *TMemoryComputerList::Record(int index) const
+{
+    return At(index).record.get();
+}
+
+bool TMemoryComputerList::Selected(int index) const
+{
+    return At(index).selected;
+}
+
+void TMemoryComputerList::Append(const QString &text, std::unique_ptr<TComputerInfo> record)
+{
+    FRows.push_back(Row{text, std::move(record), false});
+}
+
+void TMemoryComputerList::Add(const QString &name, const QByteArray &mac, bool selected)
+{
+    auto info = std::make_unique<TComputerInfo>();
+    info->ComputerName = name;
+    info->MacAddress = mac;
+    Append(name, std::move(info));
+    FRows.back().selected = selected;
+}
+
+void TMemoryComputerList::SetSelected(int index, bool selected)
+{
+    At(index);
+    FRows[static_cast<size_t>(index)].selected = selected;
+}
+
+void TMemoryComputerList::Delete(int index)
+{
+    At(index);
+    FRows.erase(FRows.begin() + index);
+}
+
+void TMemoryComputerList::Clear()
+{
+    FRows.clear();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/ComputerList.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The settings file of a program: workingDir, "/", then the program file's name with everything
+// from its last "." replaced by ".INI" ("netwake.exe" and "netwake" both give "netwake.INI").
+QString SettingsFilePath(const QString &workingDir, const QString &programPath);
+// SettingsFilePath for this process: its working directory now and its executable's real path.
+QString CurrentSettingsFilePath();
+
+// Two upper-case hex digits per byte, no separators; empty for no bytes.
+QString MacToHexString(const QByteArray &mac);
+// (length / 2) bytes from pairs of hex digits of either case; an odd last character is ignored.
+// "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
+// A pair that is not two hex digits gives the byte 0.
+QByteArray HexStringToMac(const QString &text);
+
+// Appends the stored computers to the list, unselected, in stored order. The list is not emptied
+// first. A failure in one entry keeps the rows appended before it and propagates.
+void LoadComputers(IComputerList &list, const QString &path);
+// Writes the count and every row's entry. All or nothing: on failure the file on disk is unchanged
+// and EIniFileException ("<path> に書き込めません") propagates.
+void SaveComputers(const IComputerList &list, const QString &path);
