@@ -1,14 +1,26 @@
+#include "dialog/MessageBoxes.h"
 #include "mainwindow/PellmoraUnit1.h"
+#include "settings/Settings.h"
+#include "wol/UdpClient.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Pellmora"));
-    Form1 = new TForm1;
+    // The title the program goes by; window captions stay exactly as each window sets them.
+    QApplication::setApplicationName(QStringLiteral("Pellmora"));
+
+    const auto boxes = std::make_shared<TQtMessageBoxes>();
+    const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {
+        return std::make_unique<TIdUDPClient>();
+    };
+    if (!CreateForm1(makeUdpClient, boxes, &CurrentSettingsFilePath))
+        return 1;
     Form1->show();
-    const int rc = app.exec();
+    app.exec();
     delete Form1;
-    return rc;
+    return 0;
 }

@@ -1,13 +1,105 @@
 #pragma once
 
-#include <QMainWindow>
+#include "wol/DatagramSender.h"
 
-// Placeholder until the main window lands.
+#include <QMainWindow>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class IMessageBoxes;
+class QAction;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class TComputerListBox;
+
+// The text of the default error box for a message: a "." is appended when the message is not
+// empty and its last character's code is above "."'s ("。" and letters get one, ")" and "!" don't).
+QString AppendPeriod(const QString &message);
+
+// The main window: the computer list, its four command buttons and the menu bar.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // Opens the UDP client the window sends with; thrown errors end the window's creation.
+    using UdpClientFactory = std::function<std::unique_ptr<IDatagramSender>()>;
+    // The settings file's path, asked anew for every load and save.
+    using SettingsPathProvider = std::function<QString()>;
+
+    // Throws whatever opening the UDP client throws. boxes shows every error box of the window.
+    TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBoxes> boxes,
+           SettingsPathProvider settingsPath, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Command handlers. Errors propagate; the bound controls show them in the default error box.
+    void WakeOnLanActionExecute();
+    void ApplicationCloseActionExecute();
+    void ListAddActionExecute();
+    void ListBox1Click();
+    void ListEditActionExecute();
+    void ListDeleteActionExecute();
+    void FormShow();
+    void SaveSettingActionExecute();
+    void LoadSettingActionExecute();
+    void FormClose();
+
+    // The default error box: the message (see AppendPeriod) under "Pellmora", critical icon, one OK
+    // button, modal to the whole application.
+    void HandleException(const std::exception &error);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Runs a handler, showing what it throws in the default error box. Returns whether it ended
+    // without an error.
+    template <typename Handler> bool Guarded(Handler &&handler) noexcept;
+    void UpdateActionStates();
+    void Anchor();
+
+    const std::shared_ptr<IMessageBoxes> FBoxes;
+    const SettingsPathProvider FSettingsPath;
+    const double FScale;
+
+    // Created in this order; the UDP client opens after the controls and actions exist.
+    QWidget *const FClientArea;
+    QPushButton *const Button1;
+    TComputerListBox *const ListBox1;
+    QPushButton *const Button2;
+    QPushButton *const Button3;
+    QPushButton *const Button4;
+    QObject *const ActionList1;
+    QAction *const ApplicationCloseAction;
+    QAction *const WakeOnLanAction;
+    QAction *const ListAddAction;
+    QAction *const ListDeleteAction;
+    QAction *const ListEditAction;
+    QAction *const SaveSettingAction;
+    QAction *const LoadSettingAction;
+    const std::unique_ptr<IDatagramSender> IdUDPClient1;
+    QMenuBar *const MainMenu1;
+    QMenu *const N1;
+    QMenu *const N3;
+    QMenu *const N4;
+    QAction *const N2;
+    QAction *const N5;
+    QAction *const N6;
+    QAction *const N7;
+    QAction *const WakeOnLan1;
+
+    bool FModified = false;
+    bool FShown = false;
 };
 
+// The one main window, from its construction on; null before and after.
 extern TForm1 *Form1;
+
+// Creates Form1. When that fails, shows the start-up error box "アプリケーション エラー" naming the
+// error and giving its message, and returns null; the settings file is then never read.
+TForm1 *CreateForm1(const TForm1::UdpClientFactory &makeUdpClient,
+                    const std::shared_ptr<IMessageBoxes> &boxes, TForm1::SettingsPathProvider settingsPath);

@@ -1,0 +1,202 @@
+#include "mainwindow/ComputerListBox.h"
+
+#include "core/Errors.h"
+
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <limits>
+
+namespace {
+
+// The pause after which typed letters start a new search prefix.
+constexpr qint64 TypeAheadPauseMs = 500;
+
+class TComputerItem : public QListWidgetItem
+{
+public:
+    TComputerItem(const QString &text, std::unique_ptr<TComputerInfo> record)
+        : QListWidgetItem(text), FRecord(std::move(record))
+    {}
+    TComputerInfo *Record() const { return FRecord.get(); }
+
+private:
+    const std::unique_ptr<TComputerInfo> FRecord;
+};
+
+bool IsSearchText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Marks the selection changes made inside its lifetime as the program's own.
+class TComputerListBox::ProgramChange
+{
+public:
+    explicit ProgramChange(TComputerListBox &list) : FList(list) { ++FList.FProgramChanges; }
+    ~ProgramChange() { --FList.FProgramChanges; }
+    ProgramChange(const ProgramChange &) = delete;
+    ProgramChange &operator=(const ProgramChange &) = delete;
+
+private:
+    TComputerListBox &FList;
+};
+
+TComputerListBox::TComputerListBox(QWidget *parent)
+    : QListWidget(parent), FRowLimit(std::numeric_limits<int>::max())
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    FClock = [timer] { return timer->elapsed(); };
+
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (FProgramChanges == 0)
+            emit UserSelectionChanged();
+    });
+}
+
+TComputerListBox::~TComputerListBox()
+{
+    // The rows go before QListWidget's own teardown so no selection signal reaches a half-destroyed
+    // object.
+    const ProgramChange change(*this);
+    clear();
+}
+
+QListWidgetItem *TComputerListBox::Row(int index) const
+{
+    if (index < 0 || index >= count())
+        throw EListError(index);
+    return item(index);
+}
+
+int TComputerListBox::Count() const
+{
+    return count();
+}
+
+QString TComputerListBox::Text(int index) const
+{
+    return Row(index)->text();
+}
+
+TComputerInfo *TComputerListBox::Record(int index) const
+{
+    return static_cast<TComputerItem *>(Row(index))->Record();
+}
+
+bool TComputerListBox::Selected(int index) const
+{
+    return Row(index)->isSelected();
+}
+
+void TComputerListBox::Append(const QString &text, std::unique_ptr<TComputerInfo> record)
+{
+    if (count() >= FRowLimit)
+        throw EOutOfResources();
+    const ProgramChange change(*this);
+    addItem(new TComputerItem(text, std::move(record)));
+}
+
+void TComputerListBox::DeleteRow(int index)
+{
+    Row(index);
+    const ProgramChange change(*this);
+    delete takeItem(index); // the item owns the record, so this destroys it too
+}
+
+void TComputerListBox::SetRowText(int index, const QString &text)
+{
+    Row(index)->setText(text);
+}
+
+void TComputerListBox::SelectRow(int index)
+{
+    QListWidgetItem *const target = Row(index);
+    const ProgramChange change(*this);
+    target->setSelected(true);
+}
+
+void TComputerListBox::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers commandModifiers = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!(event->modifiers() & commandModifiers)) {
+        if (event->key() == Qt::Key_Backspace) {
+            TypeAhead(QString(), true);
+            event->accept();
+            return;
+        }
+        if (IsSearchText(event->text())) {
+            TypeAhead(event->text(), false);
+            event->accept();
+            return;
+        }
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TComputerListBox::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty())
+        TypeAhead(event->commitString(), false);
+    event->accept();
+}
+
+void TComputerListBox::keyboardSearch(const QString &search)
+{
+    // Qt's own search (other timing, no Backspace) must not run beside ours.
+    if (!search.isEmpty())
+        TypeAhead(search, false);
+}
+
+void TComputerListBox::TypeAhead(const QString &typed, bool backspace)
+{
+    const qint64 now = FClock();
+    if (!FHaveLastKey || now - FLastKeyTime >= TypeAheadPauseMs)
+        FPrefix.clear();
+    FLastKeyTime = now;
+    FHaveLastKey = true;
+
+    if (backspace) {
+        if (!FPrefix.isEmpty()) {
+            // One character, also when it is stored as a surrogate pair.
+            const bool pair = FPrefix.size() >= 2 && FPrefix.back().isLowSurrogate() &&
+                              FPrefix.at(FPrefix.size() - 2).isHighSurrogate();
+            FPrefix.chop(pair ? 2 : 1);
+        }
+    } else {
+        FPrefix += typed;
+    }
+
+    if (FPrefix.isEmpty()) {
+        if (count() > 0)
+            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        emit UserSelectionChanged();
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->text().startsWith(FPrefix, Qt::CaseInsensitive)) {
+            {
+                const ProgramChange change(*this);
+                selectionModel()->setCurrentIndex(model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
+            }
+            emit UserSelectionChanged();
+            return;
+        }
+    }
+}
