@@ -1,1 +1,591 @@
-// to be written
+#include "settings/IniFile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The buffer the values were read into on Windows held 2,048 bytes with the terminator.
+constexpr qsizetype MaxValueBytes = 2047;
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimmedBlanks(QByteArrayView bytes)
+{
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    while (from < to && isBlank(bytes[from]))
+        ++from;
+    while (to > from && isBlank(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from).toByteArray();
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString ignored = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// Largest prefix of at most max bytes that ends on a character boundary.
+qsizetype utf8CutLength(const QByteArray &bytes, qsizetype max)
+{
+    if (bytes.size() <= max)
+        return bytes.size();
+    qsizetype cut = max;
+    // bytes[cut] is the first byte left out; back off while it continues a character.
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+bool isCp932Lead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+qsizetype cp932CutLength(const QByteArray &bytes, qsizetype max)
+{
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const qsizetype width = isCp932Lead(static_cast<unsigned char>(bytes[pos])) ? 2 : 1;
+        if (pos + width > max)
+            break;
+        pos += width;
+    }
+    return std::min(pos, bytes.size());
+}
+
+// Bytes iconv can't convert become U+FFFD, one per byte, so a damaged name still shows.
+QString decodeCp932(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return QString::fromLatin1(bytes);
+    QByteArray out;
+    QByteArray buffer(4 * bytes.size() + 16, Qt::Uninitialized);
+    QByteArray in = bytes;
+    char *inPtr = in.data();
+    size_t inLeft = static_cast<size_t>(in.size());
+    while (inLeft > 0) {
+        char *outPtr = buffer.data();
+        size_t outLeft = static_cast<size_t>(buffer.size());
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer.constData(), outPtr - buffer.constData());
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.append("\xEF\xBF\xBD");
+            ++inPtr;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return QString::fromUtf8(out);
+}
+
+// UTF-8 where the bytes are valid UTF-8, else Shift-JIS as Japanese Windows wrote it; cut to
+// max bytes without splitting a character of whichever encoding applies.
+QString decodeValue(const QByteArray &bytes, qsizetype max)
+{
+    if (isValidUtf8(bytes))
+        return QString::fromUtf8(bytes.left(utf8CutLength(bytes, max)));
+    return decodeCp932(bytes.left(cp932CutLength(bytes, max)));
+}
+
+QByteArray lowerName(const QString &name)
+{
+    return name.toUtf8().toLower();
+}
+
+enum class Eol : std::uint8_t { None, Lf, CrLf };
+
+QByteArrayView eolBytes(Eol eol)
+{
+    switch (eol) {
+    case Eol::Lf:
+        return "\n";
+    case Eol::CrLf:
+        return "\r\n";
+    case Eol::None:
+        break;
+    }
+    return {};
+}
+
+struct Line
+{
+    QByteArray text; // without its line end
+    Eol eol = Eol::None;
+    qsizetype eq = -1; // position of the "=" of a key line, else -1
+};
+
+struct Section
+{
+    bool hasHeader = false; // false only for the lines before the first header
+    Line header;
+    QByteArray name; // as the header spells it, blanks taken off
+    std::vector<Line> body;    // up to and including the last key line
+    std::vector<Line> trailer; // comments and blank lines after the last key
+};
+
+struct KeyRef
+{
+    qsizetype section;
+    QByteArray key;
+    bool operator==(const KeyRef &) const = default;
+};
+
+size_t qHash(const KeyRef &ref, size_t seed = 0)
+{
+    return qHashMulti(seed, ref.section, ref.key);
+}
+
+QByteArray valueBytes(const Line &line)
+{
+    QByteArray value = trimmedBlanks(QByteArrayView(line.text).sliced(line.eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.sliced(1, value.size() - 2);
+    return value;
+}
+
+class PosixError
+{
+};
+
+void writeAll(int fd, const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw PosixError();
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+// Follows a chain of symbolic links to the file a write must replace, so the links stay.
+QByteArray resolveLinks(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (n < 0 || n >= target.size())
+            throw PosixError();
+        target.truncate(n);
+        if (!target.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            target.prepend(slash < 0 ? QByteArray() : path.left(slash + 1));
+        }
+        path = target;
+    }
+    throw PosixError();
+}
+
+} // namespace
+
+std::optional<int> TryStrToInt(const QString &text)
+{
+    qsizetype pos = 0;
+    while (pos < text.size() && text[pos] == u' ')
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) {
+        negative = text[pos] == u'-';
+        ++pos;
+    }
+    int base = 10;
+    if (pos < text.size() && (text[pos] == u'$' || text[pos] == u'x' || text[pos] == u'X')) {
+        base = 16;
+        pos += 1;
+    } else if (pos + 1 < text.size() && text[pos] == u'0' && (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos >= text.size())
+        return std::nullopt;
+
+    std::uint64_t value = 0;
+    int significant = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = hexDigit(text[pos]);
+        if (digit < 0 || digit >= base)
+            return std::nullopt;
+        if (value == 0 && digit == 0)
+            continue; // leading zeros don't count towards the limits
+        value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        if (++significant > (base == 16 ? 8 : 10))
+            return std::nullopt;
+    }
+
+    if (base == 16) {
+        // A 32-bit pattern: eight digits with the top bit set are negative.
+        std::uint32_t pattern = static_cast<std::uint32_t>(value);
+        if (negative)
+            pattern = 0u - pattern;
+        return static_cast<int>(pattern);
+    }
+    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    if (signedValue < INT_MIN || signedValue > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(signedValue);
+}
+
+
+struct TIniFile::Data
+{
+    std::vector<Section> sections;             // [0] holds the lines before the first header
+    QHash<QByteArray, qsizetype> sectionIndex; // lower-case name -> first section of that name
+    QHash<KeyRef, qsizetype> keyIndex;         // (section, lower-case key) -> first such line of body
+    Eol newLineEnd = Eol::Lf;
+    bool readFailed = false; // present but unreadable: a write must not replace what was never seen
+    bool changed = false;
+
+    void parse(const QByteArray &bytes);
+    Line *lastLineOfFile();
+    const Line *findKey(const QString &section, const QString &key) const;
+};
+
+namespace {
+
+void moveTrailer(Section &s, qsizetype lastKey)
+{
+    const auto split = s.body.begin() + (lastKey + 1);
+    s.trailer.assign(std::make_move_iterator(split), std::make_move_iterator(s.body.end()));
+    s.body.erase(split, s.body.end());
+}
+
+} // namespace
+
+void TIniFile::Data::parse(const QByteArray &bytes)
+{
+    sections.emplace_back();
+    bool indexed = false; // the current section is the first of its name
+    qsizetype lastKey = -1;
+    bool eolSeen = false;
+    const qsizetype bomLength = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        Line line;
+        const qsizetype nl = bytes.indexOf('\n', pos);
+        qsizetype end = nl < 0 ? bytes.size() : nl;
+        if (nl >= 0) {
+            line.eol = (end > pos && bytes[end - 1] == '\r') ? Eol::CrLf : Eol::Lf;
+            if (line.eol == Eol::CrLf)
+                --end;
+            if (!eolSeen)
+                newLineEnd = line.eol;
+            eolSeen = true;
+        }
+        line.text = bytes.sliced(pos, end - pos);
+        const qsizetype start = pos == 0 ? bomLength : 0;
+        pos = nl < 0 ? bytes.size() : nl + 1;
+
+        const QByteArrayView text(line.text);
+        qsizetype i = start;
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        const bool other = i == text.size() || text[i] == ';' || text[i] == '#';
+        if (!other && text[i] == '[') {
+            const qsizetype close = text.indexOf(']', i + 1);
+            if (close >= 0) {
+                moveTrailer(sections.back(), lastKey);
+                lastKey = -1;
+                QByteArray name = trimmedBlanks(text.sliced(i + 1, close - i - 1));
+                const QByteArray lower = name.toLower();
+                indexed = !sectionIndex.contains(lower);
+                if (indexed)
+                    sectionIndex.insert(lower, static_cast<qsizetype>(sections.size()));
+                Section &s = sections.emplace_back();
+                s.hasHeader = true;
+                s.header = std::move(line);
+                s.name = std::move(name);
+                continue;
+            }
+        } else if (!other) {
+            const qsizetype eq = text.indexOf('=', i);
+            const QByteArray key = eq < 0 ? QByteArray() : trimmedBlanks(text.sliced(i, eq - i)).toLower();
+            if (!key.isEmpty()) {
+                line.eq = eq;
+                Section &s = sections.back();
+                lastKey = static_cast<qsizetype>(s.body.size());
+                KeyRef ref{static_cast<qsizetype>(sections.size() - 1), key};
+                if (indexed && !keyIndex.contains(ref))
+                    keyIndex.insert(std::move(ref), lastKey);
+            }
+        }
+        sections.back().body.push_back(std::move(line));
+    }
+    moveTrailer(sections.back(), lastKey);
+}
+
+Line *TIniFile::Data::lastLineOfFile()
+{
+    for (auto s = sections.rbegin(); s != sections.rend(); ++s) {
+        if (!s->trailer.empty())
+            return &s->trailer.back();
+        if (!s->body.empty())
+            return &s->body.back();
+        if (s->hasHeader)
+            return &s->header;
+    }
+    return nullptr;
+}
+
+const Line *TIniFile::Data::findKey(const QString &section, const QString &key) const
+{
+    const auto s = sectionIndex.constFind(lowerName(section));
+    if (s == sectionIndex.cend())
+        return nullptr;
+    const auto k = keyIndex.constFind(KeyRef{s.value(), lowerName(key)});
+    if (k == keyIndex.cend())
+        return nullptr;
+    return &sections[static_cast<size_t>(s.value())].body[static_cast<size_t>(k.value())];
+}
+
+TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
+
+TIniFile::~TIniFile() = default;
+
+TIniFile::Data &TIniFile::Loaded() const
+{
+    if (FData)
+        return *FData;
+    auto data = std::make_unique<Data>();
+    QByteArray bytes;
+    const int fd = ::open(QFile::encodeName(FFileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        data->readFailed = errno != ENOENT && errno != ENOTDIR;
+    } else {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            data->readFailed = true;
+        } else {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    data->readFailed = true;
+                    bytes.clear();
+                }
+                if (n <= 0)
+                    break;
+                bytes.append(buffer, n);
+            }
+        }
+        ::close(fd);
+    }
+    data->parse(bytes);
+    FData = std::move(data);
+    return *FData;
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    const Line *line = Loaded().findKey(section, key);
+    if (!line)
+        return def;
+    return decodeValue(valueBytes(*line), MaxValueBytes);
+}
+
+int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    return TryStrToInt(ReadString(section, key, QString())).value_or(def);
+}
+
+QStringList TIniFile::ReadSections() const
+{
+    const Data &data = Loaded();
+    QStringList names;
+    for (size_t i = 1; i < data.sections.size(); ++i) {
+        const QByteArray &name = data.sections[i].name;
+        if (data.sectionIndex.value(name.toLower()) == static_cast<qsizetype>(i))
+            names.append(decodeValue(name, name.size()));
+    }
+    return names;
+}
+
+void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    Data &data = Loaded();
+
+    // A raw line break would start new keys or sections of the file's own.
+    QString oneLine = value;
+    oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+    QByteArray bytes = oneLine.toUtf8();
+    // Reading takes one pair of quotes off; another pair keeps a quoted name as it was typed.
+    if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') && bytes.back() == bytes.front())
+        bytes = '"' + bytes + '"';
+
+    const QByteArray sectionKey = lowerName(section);
+    auto s = data.sectionIndex.constFind(sectionKey);
+    if (s == data.sectionIndex.cend()) {
+        if (Line *last = data.lastLineOfFile(); last && last->eol == Eol::None)
+            last->eol = data.newLineEnd;
+        Section &added = data.sections.emplace_back();
+        added.hasHeader = true;
+        added.header.text = '[' + section.toUtf8() + ']';
+        added.header.eol = data.newLineEnd;
+        added.name = section.toUtf8();
+        s = data.sectionIndex.insert(sectionKey, static_cast<qsizetype>(data.sections.size() - 1));
+    }
+    Section &target = data.sections[static_cast<size_t>(s.value())];
+
+    const KeyRef ref{s.value(), lowerName(key)};
+    if (const auto k = data.keyIndex.constFind(ref); k != data.keyIndex.cend()) {
+        Line &line = target.body[static_cast<size_t>(k.value())];
+        // The file keeps its own spelling of the key and its blanks before the value.
+        qsizetype prefix = line.eq + 1;
+        if (!valueBytes(line).isEmpty())
+            while (prefix < line.text.size() && isBlank(line.text[prefix]))
+                ++prefix;
+        line.text = line.text.first(prefix) + bytes;
+    } else {
+        Line &before = target.body.empty() ? target.header : target.body.back();
+        if (before.eol == Eol::None)
+            before.eol = data.newLineEnd;
+        Line &line = target.body.emplace_back();
+        line.text = key.toUtf8() + '=' + bytes;
+        line.eq = key.toUtf8().size();
+        line.eol = data.newLineEnd;
+        data.keyIndex.insert(ref, static_cast<qsizetype>(target.body.size() - 1));
+    }
+    data.changed = true;
+}
+
+void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+QByteArray TIniFile::Contents() const
+{
+    const Data &data = Loaded();
+    QByteArray out;
+    qsizetype total = 0;
+    const auto count = [&total](const Line &l) { total += l.text.size() + 2; };
+    const auto add = [&out](const Line &l) {
+        out.append(l.text);
+        out.append(eolBytes(l.eol));
+    };
+    for (const Section &s : data.sections) {
+        if (s.hasHeader)
+            count(s.header);
+        std::for_each(s.body.begin(), s.body.end(), count);
+        std::for_each(s.trailer.begin(), s.trailer.end(), count);
+    }
+    out.reserve(total);
+    for (const Section &s : data.sections) {
+        if (s.hasHeader)
+            add(s.header);
+        std::for_each(s.body.begin(), s.body.end(), add);
+        std::for_each(s.trailer.begin(), s.trailer.end(), add);
+    }
+    return out;
+}
+
+void TIniFile::UpdateFile()
+{
+    Data &data = Loaded();
+    if (!data.changed)
+        return;
+    const auto fail = [this]() { return EIniFileException(FFileName + QStringLiteral(" に書き込めません")); };
+    if (data.readFailed)
+        throw fail();
+
+    QByteArray tempPath;
+    int fd = -1;
+    try {
+        const QByteArray target = resolveLinks(QFile::encodeName(FFileName));
+        struct stat old;
+        const bool exists = ::stat(target.constData(), &old) == 0;
+        if (!exists && errno != ENOENT)
+            throw PosixError();
+        // Replacing by rename would get past a file this user may not write; refuse as a direct
+        // write would.
+        if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0))
+            throw PosixError();
+
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+        const QByteArray base = target.mid(slash + 1);
+        for (int attempt = 0; fd < 0; ++attempt) {
+            tempPath = (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + base + '.' +
+                       QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && (errno != EEXIST || attempt > 100)) {
+                tempPath.clear();
+                throw PosixError();
+            }
+        }
+        if (exists) {
+            // Best effort, before the mode (a change of owner clears set-id bits): only root can
+            // give the file back to its owner.
+            [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+            if (::fchmod(fd, old.st_mode & 07777) != 0)
+                throw PosixError();
+        }
+        writeAll(fd, Contents());
+        if (::fsync(fd) != 0)
+            throw PosixError();
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            throw PosixError();
+        if (::rename(tempPath.constData(), target.constData()) != 0)
+            throw PosixError();
+        tempPath.clear();
+        // The new file is in place; a directory that can't be synced loses nothing we could save.
+        if (const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+            ::fsync(dirFd);
+            ::close(dirFd);
+        }
+    } catch (const PosixError &) {
+        if (fd >= 0)
+            ::close(fd);
+        if (!tempPath.isEmpty())
+            ::unlink(tempPath.constData());
+        throw fail();
+    }
+    data.changed = false;
+}

@@ -1,1 +1,136 @@
-// to be written
+#include "settings/Settings.h"
+
+#include "settings/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QString SettingsSection = QStringLiteral("Settings");
+const QString CountKey = QStringLiteral("ComputerCount");
+const QString EntryPrefix = QStringLiteral("ComputerInfo");
+const QString NameKey = QStringLiteral("ComputerName");
+const QString MacKey = QStringLiteral("MacAddress");
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The entry number of a section named "ComputerInfo" followed by a decimal number without
+// leading zeros (the only names a load asks for), else 0.
+int entryNumber(const QString &section)
+{
+    if (section.size() <= EntryPrefix.size() || !section.startsWith(EntryPrefix, Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = QStringView(section).sliced(EntryPrefix.size());
+    if (digits.front() == u'0')
+        return 0;
+    bool ok = false;
+    const int n = digits.toInt(&ok);
+    return ok && n > 0 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }) ? n : 0;
+}
+
+} // namespace
+
+QString SettingsFilePath(const QString &workingDir, const QString &programPath)
+{
+    QString name = programPath.mid(programPath.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    name += QStringLiteral(".INI");
+    // No working directory (it was removed under us): a relative name fails later, naming the file.
+    if (workingDir.isEmpty())
+        return name;
+    return workingDir.endsWith(u'/') ? workingDir + name : workingDir + u'/' + name;
+}
+
+QString CurrentSettingsFilePath()
+{
+    QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    // A program file replaced while it runs (a package upgrade) still names its settings file.
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (program.endsWith(deleted) && !QFileInfo::exists(program))
+        program.chop(deleted.size());
+    return SettingsFilePath(QDir::currentPath(), program);
+}
+
+QString MacToHexString(const QByteArray &mac)
+{
+    return QString::fromLatin1(mac.toHex().toUpper());
+}
+
+QByteArray HexStringToMac(const QString &text)
+{
+    // The forms people write by hand: six pairs split by ":" or "-", or three groups of four
+    // split by ".".
+    static const QRegularExpression handWritten(QStringLiteral(
+        "\\A(?:[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2}){5}|"
+        "[0-9A-Fa-f]{4}(?:\\.[0-9A-Fa-f]{4}){2})\\z"));
+    QString digits = text;
+    if (handWritten.match(text).hasMatch())
+        digits.remove(u':').remove(u'-').remove(u'.');
+
+    QByteArray mac(digits.size() / 2, '\0');
+    for (qsizetype k = 0; k < mac.size(); ++k) {
+        const int high = hexValue(digits[2 * k]);
+        const int low = hexValue(digits[2 * k + 1]);
+        if (high >= 0 && low >= 0)
+            mac[k] = static_cast<char>(high << 4 | low);
+    }
+    return mac;
+}
+
+int LoadBound(int count, int highestStoredEntry)
+{
+    return std::min(count, std::max(highestStoredEntry, MinLoadBound));
+}
+
+void LoadComputers(IComputerList &list, const QString &path)
+{
+    const TIniFile ini(path);
+    const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
+    if (count <= 0)
+        return;
+    int highest = 0;
+    for (const QString &section : ini.ReadSections())
+        highest = std::max(highest, entryNumber(section));
+
+    const int last = LoadBound(count, highest);
+    for (int i = 1; i <= last; ++i) {
+        auto info = std::make_unique<TComputerInfo>();
+        const QString section = EntryPrefix + QString::number(i);
+        info->ComputerName = ini.ReadString(section, NameKey, QString());
+        info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, QString()));
+        const QString text = info->ComputerName;
+        list.Append(text, std::move(info));
+    }
+}
+
+void SaveComputers(const IComputerList &list, const QString &path)
+{
+    TIniFile ini(path);
+    const int count = list.Count();
+    ini.WriteInteger(SettingsSection, CountKey, count);
+    for (int i = 0; i < count; ++i) {
+        const TComputerInfo *info = list.Record(i);
+        const QString section = EntryPrefix + QString::number(i + 1);
+        ini.WriteString(section, NameKey, info ? info->ComputerName : QString());
+        ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : QString());
+    }
+    ini.UpdateFile();
+}

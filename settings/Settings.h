@@ -13,13 +13,22 @@ QString CurrentSettingsFilePath();
 
 // Two upper-case hex digits per byte, no separators; empty for no bytes.
 QString MacToHexString(const QByteArray &mac);
-// (length / 2) bytes from pairs of hex digits of either case; an odd last character is ignored.
+// (length / 2) bytes, length counted in UTF-16 units, from pairs of hex digits of either case; an
+// odd last character is ignored.
 // "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
 // A pair that is not two hex digits gives the byte 0.
 QByteArray HexStringToMac(const QString &text);
 
+// How many entries a load reads for a stored count: the count itself up to
+// max(highestStoredEntry, MinLoadBound), so every stored entry up to the highest "ComputerInfoN"
+// loads and small counts hold exactly, while a count of 2147483647 can't exhaust memory.
+// Returns 0 or less when count is 0 or less.
+inline constexpr int MinLoadBound = 1024;
+int LoadBound(int count, int highestStoredEntry);
+
 // Appends the stored computers to the list, unselected, in stored order. The list is not emptied
-// first. A failure in one entry keeps the rows appended before it and propagates.
+// first. A failure in one entry keeps the rows appended before it and propagates. A missing or
+// unreadable file adds nothing and is not created. Reads at most LoadBound() entries.
 void LoadComputers(IComputerList &list, const QString &path);
 // Writes the count and every row's entry. All or nothing: on failure the file on disk is unchanged
 // and EIniFileException ("<path> に書き込めません") propagates.
