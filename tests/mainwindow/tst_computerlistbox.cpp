@@ -1,0 +1,243 @@
+#include "core/Errors.h"
+#include "mainwindow/ComputerListBox.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+std::unique_ptr<TComputerInfo> MakeInfo(const QString &name)
+{
+    auto info = std::make_unique<TComputerInfo>();
+    info->ComputerName = name;
+    info->MacAddress = QByteArray::fromHex("001b213a4f5c");
+    return info;
+}
+
+QList<int> SelectedRows(const TComputerListBox &list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Selected(i))
+            rows.append(i);
+    }
+    return rows;
+}
+
+} // namespace
+
+class tst_ComputerListBox : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TComputerListBox> FList;
+    qint64 FNow = 0;
+
+    void Fill(const QStringList &names)
+    {
+        for (const QString &name : names)
+            FList->Append(name, MakeInfo(name));
+    }
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(FList->viewport(), Qt::LeftButton, modifiers,
+                          FList->visualItemRect(FList->item(row)).center());
+    }
+    void Type(const QString &text)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(FList.get(), &press);
+    }
+
+private slots:
+    void init()
+    {
+        FNow = 1000;
+        FList = std::make_unique<TComputerListBox>();
+        FList->SetClock([this] { return FNow; });
+        FList->resize(200, 300);
+        FList->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FList.get()));
+    }
+    void cleanup() { FList.reset(); }
+
+    void rowsCarryTheirRecords()
+    {
+        Fill({"Alpha", "Bravo", "Charlie"});
+        QCOMPARE(FList->Count(), 3);
+        QCOMPARE(FList->Text(1), QStringLiteral("Bravo"));
+        QCOMPARE(FList->Record(1)->ComputerName, QStringLiteral("Bravo"));
+        TComputerInfo *const charlie = FList->Record(2);
+        FList->DeleteRow(1);
+        QCOMPARE(FList->Count(), 2);
+        QCOMPARE(FList->Record(1), charlie);
+        QCOMPARE(FList->Text(1), QStringLiteral("Charlie"));
+        FList->SetRowText(1, QStringLiteral("Renamed"));
+        QCOMPARE(FList->Text(1), QStringLiteral("Renamed"));
+        QCOMPARE(FList->Record(1), charlie);
+    }
+
+    void indexOutsideListThrowsListError_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addRow("minus one") << -1;
+        QTest::addRow("count") << 2;
+    }
+    void indexOutsideListThrowsListError()
+    {
+        QFETCH(int, index);
+        Fill({"Alpha", "Bravo"});
+        const QString expected = QStringLiteral("List index out of bounds (%1)").arg(index);
+        try {
+            FList->Record(index);
+            QFAIL("no error");
+        } catch (const EListError &error) {
+            QCOMPARE(error.Message(), expected);
+        }
+        QVERIFY_THROWS_EXCEPTION(EListError, FList->Text(index));
+        QVERIFY_THROWS_EXCEPTION(EListError, FList->Selected(index));
+        QVERIFY_THROWS_EXCEPTION(EListError, FList->DeleteRow(index));
+        QCOMPARE(FList->Count(), 2);
+    }
+
+    void fullListRefusesRow()
+    {
+        Fill({"Alpha"});
+        FList->SetRowLimit(1);
+        try {
+            FList->Append(QStringLiteral("Bravo"), MakeInfo(QStringLiteral("Bravo")));
+            QFAIL("no error");
+        } catch (const EOutOfResources &error) {
+            QCOMPARE(error.Message(), QStringLiteral("行を挿入できません"));
+        }
+        QCOMPARE(FList->Count(), 1);
+    }
+
+    void programChangesAreNotReported()
+    {
+        QSignalSpy spy(FList.get(), &TComputerListBox::UserSelectionChanged);
+        Fill({"Alpha", "Bravo", "Charlie"});
+        FList->SelectRow(0);
+        FList->SelectRow(2);
+        FList->SetRowText(0, QStringLiteral("Renamed"));
+        FList->DeleteRow(2);
+        FList->DeleteRow(0);
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(FList->Count(), 1);
+    }
+
+    void userChangesAreReported_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addRow("click") << "click" << QList<int>{1};
+        QTest::addRow("ctrl+click") << "ctrl+click" << QList<int>{0, 2};
+        QTest::addRow("shift+click") << "shift+click" << QList<int>{0, 1, 2};
+        QTest::addRow("down") << "down" << QList<int>{1};
+        QTest::addRow("shift+down") << "shift+down" << QList<int>{0, 1};
+        QTest::addRow("typing") << "typing" << QList<int>{2};
+    }
+    void userChangesAreReported()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QList<int>, selected);
+        Fill({"Alpha", "Bravo", "Charlie"});
+        ClickRow(0);
+        QSignalSpy spy(FList.get(), &TComputerListBox::UserSelectionChanged);
+        if (gesture == "click")
+            ClickRow(1);
+        else if (gesture == "ctrl+click")
+            ClickRow(2, Qt::ControlModifier);
+        else if (gesture == "shift+click")
+            ClickRow(2, Qt::ShiftModifier);
+        else if (gesture == "down")
+            QTest::keyClick(FList.get(), Qt::Key_Down);
+        else if (gesture == "shift+down")
+            QTest::keyClick(FList.get(), Qt::Key_Down, Qt::ShiftModifier);
+        else
+            Type(QStringLiteral("c"));
+        QCOMPARE(SelectedRows(*FList), selected);
+        QVERIFY(spy.count() >= 1);
+    }
+
+    // Each step is "<text>@<ms>", "<BS>@<ms>" (Backspace) or "im:<text>@<ms>" (input method commit).
+    void typeAhead_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QList<int>>("preselected");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("prefix");
+
+        const QStringList names{"Office PC", "NAS", "Node", "nas2"};
+        QTest::addRow("first match becomes the only selected row")
+            << names << QList<int>{0, 2} << "n@0" << QList<int>{1} << 1 << "n";
+        QTest::addRow("case ignored")
+            << names << QList<int>{} << "NA@0 S@10 2@20" << QList<int>{3} << 3 << "NAS2";
+        QTest::addRow("letters under 500 ms apart extend the prefix")
+            << names << QList<int>{} << "n@0 o@499" << QList<int>{2} << 2 << "no";
+        QTest::addRow("a pause of 500 ms starts afresh")
+            << names << QList<int>{} << "n@0 o@500" << QList<int>{0} << 0 << "o";
+        QTest::addRow("backspace shortens the prefix")
+            << names << QList<int>{} << "n@0 o@100 <BS>@200" << QList<int>{1} << 1 << "n";
+        QTest::addRow("empty prefix moves to the first row, selection kept")
+            << names << QList<int>{} << "n@0 o@100 <BS>@200 <BS>@300" << QList<int>{1} << 0 << "";
+        QTest::addRow("backspace after a pause empties the prefix")
+            << names << QList<int>{} << "n@0 o@100 <BS>@700" << QList<int>{2} << 0 << "";
+        QTest::addRow("no match changes nothing")
+            << names << QList<int>{0, 3} << "z@0" << QList<int>{0, 3} << 3 << "z";
+        QTest::addRow("a longer prefix that stops matching changes nothing")
+            << names << QList<int>{} << "n@0 a@100 x@200" << QList<int>{1} << 1 << "nax";
+        QTest::addRow("blank is part of the prefix")
+            << names << QList<int>{} << "office@0 @100 p@200" << QList<int>{0} << 0 << "office p";
+        const QStringList japanese{QStringLiteral("東京PC"), QStringLiteral("東北PC"),
+                                   QStringLiteral("𠮷野家"), QStringLiteral("𠮷田")};
+        QTest::addRow("double-byte character counts as one")
+            << japanese << QList<int>{} << QStringLiteral("im:東@0 im:北@100 <BS>@200") << QList<int>{0} << 0
+            << QStringLiteral("東");
+        QTest::addRow("surrogate pair counts as one")
+            << japanese << QList<int>{} << QStringLiteral("im:𠮷@0 im:田@100 <BS>@200 <BS>@300")
+            << QList<int>{2} << 0 << QString();
+        QTest::addRow("typed double-byte letters")
+            << japanese << QList<int>{} << QStringLiteral("東@0 北@100") << QList<int>{1} << 1
+            << QStringLiteral("東北");
+    }
+    void typeAhead()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QList<int>, preselected);
+        QFETCH(QString, steps);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, current);
+        QFETCH(QString, prefix);
+
+        Fill(rows);
+        for (const int row : preselected)
+            ClickRow(row, Qt::ControlModifier);
+        const qint64 start = FNow + 10000;
+        for (const QString &step : steps.split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype at = step.lastIndexOf(u'@');
+            QString text = step.left(at);
+            FNow = start + step.mid(at + 1).toLongLong();
+            if (text == "<BS>") {
+                QTest::keyClick(FList.get(), Qt::Key_Backspace);
+            } else if (text.startsWith("im:")) {
+                QInputMethodEvent event;
+                event.setCommitString(text.mid(3));
+                QCoreApplication::sendEvent(FList.get(), &event);
+            } else {
+                Type(text.isEmpty() ? QStringLiteral(" ") : text);
+            }
+        }
+        QCOMPARE(SelectedRows(*FList), selected);
+        QCOMPARE(FList->currentRow(), current);
+        QCOMPARE(FList->SearchPrefix(), prefix);
+    }
+};
+
+QTEST_MAIN(tst_ComputerListBox)
+#include "tst_computerlistbox.moc"

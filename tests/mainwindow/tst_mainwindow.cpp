@@ -1,0 +1,857 @@
+#include "core/Errors.h"
+#include "dialog/InputFormUnit.h"
+#include "dialog/MessageBoxes.h"
+#include "mainwindow/ComputerListBox.h"
+#include "mainwindow/PellmoraUnit1.h"
+#include "settings/Settings.h"
+#include "wol/UdpClient.h"
+#include "wol/WakeOnLan.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <optional>
+
+namespace {
+
+struct ShownBox
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon;
+    bool applicationModal;
+    bool windowOnScreen;
+};
+
+class TRecordingBoxes : public IMessageBoxes
+{
+public:
+    void Show(QWidget *, const QString &caption, const QString &text, QMessageBox::Icon icon,
+              bool applicationModal) override
+    {
+        const bool onScreen = Form1 && Form1->windowHandle() && Form1->windowHandle()->isExposed();
+        Boxes.append({caption, text, icon, applicationModal, onScreen});
+    }
+    QList<ShownBox> Boxes;
+};
+
+struct Datagram
+{
+    QString host;
+    std::uint16_t port;
+    QByteArray payload;
+};
+
+class TRecordingSender : public IDatagramSender
+{
+public:
+    TRecordingSender(std::shared_ptr<QList<Datagram>> log, std::optional<int> failAt)
+        : FLog(std::move(log)), FFailAt(failAt)
+    {}
+    void Send(const QString &host, std::uint16_t port, const QByteArray &payload) override
+    {
+        if (FFailAt && FLog->size() == *FFailAt)
+            throw EIdSocketError(QStringLiteral("Socket Error # 101\r\nNetwork is unreachable."), 101);
+        FLog->append({host, port, payload});
+    }
+
+private:
+    const std::shared_ptr<QList<Datagram>> FLog;
+    const std::optional<int> FFailAt;
+};
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QStringList StoredNames(const QString &path)
+{
+    TMemoryComputerList list;
+    LoadComputers(list, path);
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.append(list.Text(i));
+    return names;
+}
+
+QList<int> SelectedRows(const IComputerList &list)
+{
+    QList<int> rows;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.Selected(i))
+            rows.append(i);
+    }
+    return rows;
+}
+
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FSettingsPath;
+    int FPathRequests = 0;
+    std::shared_ptr<TRecordingBoxes> FBoxes;
+    std::shared_ptr<QList<Datagram>> FSent;
+    std::unique_ptr<TForm1> FForm;
+
+    void UseFixture(const QString &name)
+    {
+        QVERIFY(QFile::copy(QStringLiteral(PELLMORA_TEST_DATA "/") + name, FSettingsPath));
+        QVERIFY(QFile::setPermissions(FSettingsPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    TForm1 *Create(std::optional<int> failAt = std::nullopt)
+    {
+        FForm = std::make_unique<TForm1>(
+            [this, failAt]() -> std::unique_ptr<IDatagramSender> {
+                return std::make_unique<TRecordingSender>(FSent, failAt);
+            },
+            FBoxes,
+            [this] {
+                ++FPathRequests;
+                return FSettingsPath;
+            });
+        return FForm.get();
+    }
+    TForm1 *Open(const QString &fixture = QString(), std::optional<int> failAt = std::nullopt)
+    {
+        if (!fixture.isEmpty())
+            UseFixture(fixture);
+        Create(failAt);
+        FForm->show();
+        if (!QTest::qWaitForWindowExposed(FForm.get()))
+            qWarning("window not exposed");
+        return FForm.get();
+    }
+    TComputerListBox *List() const
+    {
+        return FForm->findChild<TComputerListBox *>(QStringLiteral("ListBox1"));
+    }
+    QAction *Action(const char *name) const { return FForm->findChild<QAction *>(QString::fromLatin1(name)); }
+    QPushButton *Button(const char *name) const
+    {
+        return FForm->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+    void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        TComputerListBox *const list = List();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->visualItemRect(list->item(row)).center());
+    }
+    // Wake, change, delete: enabled, on the buttons and the menu items alike.
+    void CheckStates(bool wake, bool edit, bool remove)
+    {
+        QCOMPARE(Action("WakeOnLanAction")->isEnabled(), wake);
+        QCOMPARE(Action("ListEditAction")->isEnabled(), edit);
+        QCOMPARE(Action("ListDeleteAction")->isEnabled(), remove);
+        QCOMPARE(Button("Button1")->isEnabled(), wake);
+        QCOMPARE(Button("Button3")->isEnabled(), edit);
+        QCOMPARE(Button("Button4")->isEnabled(), remove);
+        QCOMPARE(Action("WakeOnLan1")->isEnabled(), wake);
+        QCOMPARE(Action("N6")->isEnabled(), edit);
+        QCOMPARE(Action("N7")->isEnabled(), remove);
+        QVERIFY(Action("ListAddAction")->isEnabled() && Button("Button2")->isEnabled() &&
+                Action("N5")->isEnabled());
+        QVERIFY(Action("ApplicationCloseAction")->isEnabled() && Action("N2")->isEnabled());
+    }
+    // Runs body on the entry dialog once a command has opened it.
+    void WithDialog(std::function<void(TInputForm *)> body)
+    {
+        auto *const timer = new QTimer(this);
+        timer->setInterval(10);
+        connect(timer, &QTimer::timeout, this, [timer, body] {
+            auto *const dialog = qobject_cast<TInputForm *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            body(dialog);
+        });
+        timer->start();
+    }
+    static void TypeInto(TInputForm *dialog, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(dialog->focusWidget(), QString(c));
+    }
+    static void Fill(TInputForm *dialog, const QString &name, const QString &hex)
+    {
+        auto *const nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("ComputerNameEdit"));
+        nameEdit->setFocus();
+        nameEdit->selectAll();
+        QTest::keyClicks(nameEdit, name);
+        for (int i = 0; i < 6; ++i) {
+            auto *const octet = dialog->findChild<QLineEdit *>(QStringLiteral("MacEdit%1").arg(i + 1));
+            octet->setFocus();
+            octet->selectAll();
+            QTest::keyClicks(octet, hex.mid(2 * i, 2));
+        }
+    }
+    static void Press(TInputForm *dialog, const char *buttonName)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QString::fromLatin1(buttonName)), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(FDir->isValid());
+        FSettingsPath = FDir->filePath(QStringLiteral("pellmora.INI"));
+        FPathRequests = 0;
+        FBoxes = std::make_shared<TRecordingBoxes>();
+        FSent = std::make_shared<QList<Datagram>>();
+    }
+    void cleanup()
+    {
+        FForm.reset();
+        QCOMPARE(Form1, nullptr);
+        QCOMPARE(InputForm, nullptr);
+        for (QWidget *const widget : QApplication::topLevelWidgets())
+            QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
+        FDir.reset();
+    }
+
+    void appendPeriod_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("empty") << ""
+                               << "";
+        QTest::addRow("letter") << "Failed"
+                                << "Failed.";
+        QTest::addRow("digit") << "Error 5"
+                               << "Error 5.";
+        QTest::addRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::addRow("closing parenthesis") << "List index out of bounds (-1)"
+                                             << "List index out of bounds (-1)";
+        QTest::addRow("exclamation mark") << "Stop!"
+                                          << "Stop!";
+        QTest::addRow("blank") << "Trailing "
+                               << "Trailing ";
+        QTest::addRow("slash") << "path/"
+                               << "path/.";
+        QTest::addRow("japanese letter")
+            << QStringLiteral("書き込めません") << QStringLiteral("書き込めません.");
+        QTest::addRow("ideographic full stop") << QStringLiteral("失敗。") << QStringLiteral("失敗。.");
+        QTest::addRow("line break") << "Line\n"
+                                    << "Line\n";
+        QTest::addRow("surrogate pair") << QStringLiteral("𠮷") << QStringLiteral("𠮷.");
+    }
+    void appendPeriod()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(AppendPeriod(message), shown);
+    }
+
+    void actionsAndTheirControls_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("menuItem");
+        QTest::addRow("close") << "ApplicationCloseAction" << QStringLiteral("終了")
+                               << QStringLiteral("ファイル") << ""
+                               << "N1"
+                               << "N2";
+        QTest::addRow("wake") << "WakeOnLanAction"
+                              << "WakeOnLan" << QStringLiteral("操作") << "Button1"
+                              << "N4"
+                              << "WakeOnLan1";
+        QTest::addRow("add") << "ListAddAction" << QStringLiteral("追加") << QStringLiteral("編集")
+                             << "Button2"
+                             << "N3"
+                             << "N5";
+        QTest::addRow("delete") << "ListDeleteAction" << QStringLiteral("削除") << QStringLiteral("編集")
+                                << "Button4"
+                                << "N3"
+                                << "N7";
+        QTest::addRow("change") << "ListEditAction" << QStringLiteral("変更") << QStringLiteral("編集")
+                                << "Button3"
+                                << "N3"
+                                << "N6";
+        QTest::addRow("save") << "SaveSettingAction" << QStringLiteral("設定保存")
+                              << QStringLiteral("ファイル") << ""
+                              << ""
+                              << "";
+        QTest::addRow("load") << "LoadSettingAction" << QStringLiteral("設定読込")
+                              << QStringLiteral("ファイル") << ""
+                              << ""
+                              << "";
+    }
+    void actionsAndTheirControls()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, caption);
+        QFETCH(QString, category);
+        QFETCH(QString, button);
+        QFETCH(QString, menu);
+        QFETCH(QString, menuItem);
+        Create();
+        auto *const command = FForm->findChild<QAction *>(action);
+        QVERIFY(command);
+        QCOMPARE(command->text(), caption);
+        QCOMPARE(command->property("category").toString(), category);
+        QVERIFY(command->isEnabled());
+        QVERIFY(command->shortcuts().isEmpty());
+        QVERIFY(command->toolTip() == caption || command->toolTip().isEmpty());
+        QVERIFY(command->statusTip().isEmpty());
+        if (!button.isEmpty()) {
+            auto *const pushButton = FForm->findChild<QPushButton *>(button);
+            QCOMPARE(pushButton->text(), caption);
+            QCOMPARE(pushButton->accessibleName(), caption);
+            QVERIFY(pushButton->shortcut().isEmpty());
+            QVERIFY(!pushButton->isDefault() && !pushButton->autoDefault());
+        }
+        if (!menu.isEmpty()) {
+            auto *const item = FForm->findChild<QAction *>(menuItem);
+            QVERIFY(item);
+            QCOMPARE(item->text(), caption);
+            QVERIFY(item->shortcuts().isEmpty());
+            QVERIFY(FForm->findChild<QMenu *>(menu)->actions().contains(item));
+        }
+        // The action list holds every command in its order.
+        QStringList names;
+        for (QAction *const each :
+             FForm->findChild<QObject *>(QStringLiteral("ActionList1"))->findChildren<QAction *>())
+            names.append(each->objectName());
+        QCOMPARE(names, QStringList({"ApplicationCloseAction", "WakeOnLanAction", "ListAddAction",
+                                     "ListDeleteAction", "ListEditAction", "SaveSettingAction",
+                                     "LoadSettingAction"}));
+    }
+
+    void menuBarLayout()
+    {
+        Create();
+        QCOMPARE(FForm->windowTitle(), QStringLiteral("Pellmora"));
+        QMenuBar *const bar = FForm->findChild<QMenuBar *>(QStringLiteral("MainMenu1"));
+        QVERIFY(bar);
+        QStringList top;
+        for (QAction *const each : bar->actions())
+            top.append(each->menu()->objectName() + u'=' + each->text());
+        QCOMPARE(top, QStringList({QStringLiteral("N1=ファイル"), QStringLiteral("N3=編集"),
+                                   QStringLiteral("N4=操作")}));
+        QStringList edit;
+        for (QAction *const each : FForm->findChild<QMenu *>(QStringLiteral("N3"))->actions())
+            edit.append(each->objectName());
+        QCOMPARE(edit, QStringList({"N5", "N6", "N7"}));
+        QCOMPARE(List()->accessibleName(), QStringLiteral("Computers"));
+        QCOMPARE(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+
+    void disabledCommandRunsFromNoControl()
+    {
+        Open(QStringLiteral("three.INI"));
+        QVERIFY(!Action("WakeOnLanAction")->isEnabled());
+        Action("WakeOnLan1")->trigger();
+        Button("Button1")->click();
+        QVERIFY(FSent->isEmpty());
+    }
+
+    void startWithoutSettingsFile()
+    {
+        Open();
+        QCOMPARE(List()->Count(), 0);
+        CheckStates(false, false, false);
+        QCOMPARE(FForm->focusWidget(), List());
+        QVERIFY(FForm->close());
+        QVERIFY(!QFile::exists(FSettingsPath));
+        QVERIFY(FBoxes->Boxes.isEmpty());
+    }
+
+    void startWithSettingsFile()
+    {
+        Open(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        QCOMPARE(List()->Count(), 3);
+        QCOMPARE(QStringList({List()->Text(0), List()->Text(1), List()->Text(2)}),
+                 QStringList({"Alpha", "Bravo", "Charlie"}));
+        QCOMPARE(List()->Record(0)->MacAddress, QByteArray::fromHex("001b213a4f5c"));
+        QVERIFY(SelectedRows(*List()).isEmpty());
+        CheckStates(false, false, false);
+        QCOMPARE(FForm->focusWidget(), List());
+        ClickRow(0);
+        Button("Button1")->click();
+        QCOMPARE(FSent->size(), 3);
+        QVERIFY(FForm->close());
+        QCOMPARE(ReadFile(FSettingsPath), before);
+        QVERIFY(FBoxes->Boxes.isEmpty());
+    }
+
+    // A gesture list: "click N", "ctrl N", "shift N" (mouse), "down", "shift+down", "up", "type TEXT".
+    void commandStatesFollowUserSelection_data()
+    {
+        QTest::addColumn<QStringList>("gestures");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("wake");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<bool>("remove");
+        QTest::addRow("click") << QStringList{"click 0"} << QList<int>{0} << true << true << true;
+        QTest::addRow("ctrl+click a second row")
+            << QStringList{"click 0", "ctrl 2"} << QList<int>{0, 2} << true << false << true;
+        QTest::addRow("ctrl+click both again") << QStringList{"click 0", "ctrl 2", "ctrl 0", "ctrl 2"}
+                                               << QList<int>{} << false << false << false;
+        QTest::addRow("shift+click") << QStringList{"click 1", "shift 3"} << QList<int>{1, 2, 3} << true
+                                     << false << true;
+        QTest::addRow("click after a range")
+            << QStringList{"click 1", "shift 3", "click 2"} << QList<int>{2} << true << true << true;
+        QTest::addRow("arrow") << QStringList{"click 0", "ctrl 2", "down"} << QList<int>{3} << true << true
+                               << true;
+        QTest::addRow("shift+arrow") << QStringList{"click 0", "shift+down"} << QList<int>{0, 1} << true
+                                     << false << true;
+        QTest::addRow("typing") << QStringList{"type ch"} << QList<int>{2} << true << true << true;
+        QTest::addRow("typing after a range")
+            << QStringList{"click 0", "shift 3", "type b"} << QList<int>{1} << true << true << true;
+        QTest::addRow("typing without a match")
+            << QStringList{"click 0", "ctrl 1", "type x"} << QList<int>{0, 1} << true << false << true;
+    }
+    void commandStatesFollowUserSelection()
+    {
+        QFETCH(QStringList, gestures);
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, wake);
+        QFETCH(bool, edit);
+        QFETCH(bool, remove);
+        Open(QStringLiteral("four.INI"));
+        for (const QString &gesture : gestures) {
+            const QStringList parts = gesture.split(u' ');
+            if (parts[0] == "click")
+                ClickRow(parts[1].toInt());
+            else if (parts[0] == "ctrl")
+                ClickRow(parts[1].toInt(), Qt::ControlModifier);
+            else if (parts[0] == "shift")
+                ClickRow(parts[1].toInt(), Qt::ShiftModifier);
+            else if (parts[0] == "down")
+                QTest::keyClick(List(), Qt::Key_Down);
+            else if (parts[0] == "shift+down")
+                QTest::keyClick(List(), Qt::Key_Down, Qt::ShiftModifier);
+            else if (parts[0] == "type")
+                QTest::keyClicks(List(), parts[1]);
+        }
+        QCOMPARE(SelectedRows(*List()), selected);
+        CheckStates(wake, edit, remove);
+    }
+
+    void deleteRemovesSelectedRowsAndCloseSavesTheRest()
+    {
+        Open(QStringLiteral("four.INI"));
+        TComputerInfo *const bravo = List()->Record(1);
+        ClickRow(0);
+        ClickRow(2, Qt::ControlModifier);
+        Button("Button4")->click();
+        QCOMPARE(List()->Count(), 2);
+        QCOMPARE(List()->Text(0), QStringLiteral("Bravo"));
+        QCOMPARE(List()->Text(1), QStringLiteral("Delta"));
+        QCOMPARE(List()->Record(0), bravo);
+        QVERIFY(SelectedRows(*List()).isEmpty());
+        CheckStates(false, false, false);
+        Action("N2")->trigger();
+        QVERIFY(!FForm->isVisible());
+        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Bravo", "Delta"}));
+    }
+
+    void deletingEveryRowWritesAnEmptyList()
+    {
+        Open(QStringLiteral("three.INI"));
+        ClickRow(0);
+        ClickRow(2, Qt::ShiftModifier);
+        Action("N7")->trigger();
+        QCOMPARE(List()->Count(), 0);
+        QVERIFY(FForm->close());
+        QVERIFY(StoredNames(FSettingsPath).isEmpty());
+        QVERIFY(ReadFile(FSettingsPath).contains("ComputerCount=0"));
+    }
+
+    void closeSavesOnlyWhenModified_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("modify");
+        QTest::addRow("close box, modified") << true << true;
+        QTest::addRow("close box, unmodified") << true << false;
+        QTest::addRow("menu, modified") << false << true;
+        QTest::addRow("menu, unmodified") << false << false;
+    }
+    void closeSavesOnlyWhenModified()
+    {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, modify);
+        Open(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        ClickRow(1);
+        if (modify)
+            Button("Button4")->click();
+        else
+            Button("Button1")->click();
+        const int requestsBefore = FPathRequests;
+        if (closeBox)
+            QVERIFY(FForm->windowHandle()->close());
+        else
+            Action("N2")->trigger();
+        QVERIFY(!FForm->isVisible());
+        if (modify) {
+            QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Charlie"}));
+            QCOMPARE(FPathRequests, requestsBefore + 1);
+        } else {
+            QCOMPARE(ReadFile(FSettingsPath), before);
+            QCOMPARE(FPathRequests, requestsBefore);
+        }
+    }
+
+    void saveFailureKeepsTheWindowOpen()
+    {
+        Open(QStringLiteral("three.INI"));
+        ClickRow(0);
+        Button("Button4")->click();
+        // A directory in the file's place can't be replaced by a file.
+        QVERIFY(QFile::remove(FSettingsPath));
+        QVERIFY(QDir().mkdir(FSettingsPath));
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            if (attempt == 1)
+                QVERIFY(!FForm->windowHandle()->close());
+            else
+                Action("N2")->trigger();
+            QCOMPARE(FBoxes->Boxes.size(), attempt);
+            const ShownBox &box = FBoxes->Boxes.back();
+            QCOMPARE(box.caption, QStringLiteral("Pellmora"));
+            QCOMPARE(box.text, FSettingsPath + QStringLiteral(" に書き込めません."));
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QVERIFY(box.applicationModal);
+            QVERIFY(FForm->isVisible());
+            QCOMPARE(List()->Count(), 2);
+        }
+
+        QVERIFY(QDir().rmdir(FSettingsPath));
+        QVERIFY(FForm->close());
+        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Bravo", "Charlie"}));
+    }
+
+    void loadFailureLeavesEveryCommandEnabled()
+    {
+        UseFixture(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        Create();
+        List()->SetRowLimit(2);
+        FForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        const ShownBox &box = FBoxes->Boxes.front();
+        QCOMPARE(box.caption, QStringLiteral("Pellmora"));
+        QCOMPARE(box.text, QStringLiteral("行を挿入できません."));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY(!box.windowOnScreen);
+        QCOMPARE(List()->Count(), 2);
+        CheckStates(true, true, true);
+        QCOMPARE(FForm->focusWidget(), Button("Button1"));
+
+        // A delete with nothing selected removes nothing but counts as a change.
+        Button("Button4")->click();
+        QCOMPARE(List()->Count(), 2);
+        CheckStates(false, false, false);
+        QVERIFY(FForm->close());
+        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Bravo"}));
+        QVERIFY(ReadFile(FSettingsPath) != before);
+    }
+
+    void loadFailureThenCloseWritesNothing()
+    {
+        UseFixture(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        Create();
+        List()->SetRowLimit(1);
+        FForm->show();
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QVERIFY(FForm->close());
+        QCOMPARE(ReadFile(FSettingsPath), before);
+    }
+
+    void wakeSendsSelectedRowsInListOrder()
+    {
+        Open(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        ClickRow(2);
+        ClickRow(0, Qt::ControlModifier);
+        Button("Button1")->click();
+        Action("WakeOnLan1")->trigger();
+        const QByteArray a = BuildMagicPacket(QByteArray::fromHex("001b213a4f5c"));
+        const QByteArray c = BuildMagicPacket(QByteArray::fromHex("0011223344aa"));
+        QList<QByteArray> payloads;
+        for (const Datagram &datagram : *FSent) {
+            QCOMPARE(datagram.host, QStringLiteral("255.255.255.255"));
+            QCOMPARE(datagram.port, 9001);
+            payloads.append(datagram.payload);
+        }
+        QCOMPARE(payloads, QList<QByteArray>({a, a, a, c, c, c, a, a, a, c, c, c}));
+        QCOMPARE(SelectedRows(*List()), QList<int>({0, 2}));
+        QVERIFY(FForm->close());
+        QCOMPARE(ReadFile(FSettingsPath), before);
+    }
+
+    void wakeFailureShowsTheMessage()
+    {
+        Open(QStringLiteral("three.INI"), 4);
+        ClickRow(0);
+        ClickRow(1, Qt::ControlModifier);
+        Button("Button1")->click();
+        QCOMPARE(FSent->size(), 4);
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QCOMPARE(FBoxes->Boxes[0].caption, QStringLiteral("Pellmora"));
+        QCOMPARE(FBoxes->Boxes[0].text, QStringLiteral("Socket Error # 101\r\nNetwork is unreachable."));
+        QCOMPARE(FBoxes->Boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(SelectedRows(*List()), QList<int>({0, 1}));
+        QVERIFY(FForm->isVisible());
+    }
+
+    void startupFailureShowsApplicationErrorBox()
+    {
+        UseFixture(QStringLiteral("three.INI"));
+        TForm1 *const form = CreateForm1(
+            []() -> std::unique_ptr<IDatagramSender> {
+                throw EIdSocketError(QStringLiteral("Socket Error # 24\r\nToo many open files."), 24);
+            },
+            FBoxes,
+            [this] {
+                ++FPathRequests;
+                return FSettingsPath;
+            });
+        QCOMPARE(form, nullptr);
+        QCOMPARE(Form1, nullptr);
+        QCOMPARE(FPathRequests, 0);
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QCOMPARE(FBoxes->Boxes[0].caption, QStringLiteral("アプリケーション エラー"));
+        QVERIFY(FBoxes->Boxes[0].text.contains(QStringLiteral("EIdSocketError")));
+        QVERIFY(FBoxes->Boxes[0].text.contains(QStringLiteral("Socket Error # 24\r\nToo many open files.")));
+        QCOMPARE(FBoxes->Boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void createdWindowIsForm1()
+    {
+        TForm1 *const form = CreateForm1(
+            []() -> std::unique_ptr<IDatagramSender> {
+                return std::make_unique<TRecordingSender>(std::make_shared<QList<Datagram>>(), std::nullopt);
+            },
+            FBoxes, [this] { return FSettingsPath; });
+        FForm.reset(form);
+        QCOMPARE(Form1, form);
+        QVERIFY(!form->isVisible());
+        QVERIFY(FBoxes->Boxes.isEmpty());
+    }
+
+    void layoutKeepsAnchorsOnResize()
+    {
+        Open();
+        if (FForm->logicalDpiY() != 96)
+            QSKIP("the layout's pixel sizes hold at 96 dpi");
+        QWidget *const client = FForm->centralWidget();
+        QCOMPARE(client->size(), QSize(253, 149));
+        QCOMPARE(List()->geometry(), QRect(0, 0, 173, 149));
+        QCOMPARE(Button("Button1")->geometry(), QRect(176, 4, 75, 25));
+        QCOMPARE(Button("Button2")->geometry(), QRect(175, 40, 75, 25));
+        QCOMPARE(Button("Button3")->geometry(), QRect(175, 68, 75, 25));
+        QCOMPARE(Button("Button4")->geometry(), QRect(175, 96, 75, 25));
+
+        FForm->resize(FForm->width() + 100, FForm->height() + 50);
+        QTRY_COMPARE(client->size(), QSize(353, 199));
+        QCOMPARE(List()->geometry(), QRect(0, 0, 273, 199));
+        QCOMPARE(Button("Button1")->geometry(), QRect(276, 4, 75, 25));
+        QCOMPARE(Button("Button2")->geometry(), QRect(275, 40, 75, 25));
+        QCOMPARE(Button("Button4")->geometry(), QRect(275, 96, 75, 25));
+
+        FForm->resize(FForm->width() - 150, FForm->height() - 100);
+        QTRY_COMPARE(client->size(), QSize(203, 99));
+        QCOMPARE(List()->geometry(), QRect(0, 0, 123, 99));
+        QCOMPARE(Button("Button3")->geometry(), QRect(125, 68, 75, 25));
+    }
+
+    // Add and change through the entry dialog.
+
+    void addWithOkAppendsAnUnselectedRow()
+    {
+        Open(QStringLiteral("three.INI"));
+        ClickRow(1);
+        WithDialog([](TInputForm *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("追加"));
+            QCOMPARE(dialog->GetComputerName(), QString());
+            Fill(dialog, QStringLiteral("New PC"), QStringLiteral("001b2c3d4e5f"));
+            Press(dialog, "OkButton");
+        });
+        Button("Button2")->click();
+        QCOMPARE(InputForm, nullptr);
+        QCOMPARE(List()->Count(), 4);
+        QCOMPARE(List()->Text(3), QStringLiteral("New PC"));
+        QCOMPARE(List()->Record(3)->ComputerName, QStringLiteral("New PC"));
+        QCOMPARE(List()->Record(3)->MacAddress, QByteArray::fromHex("001b2c3d4e5f"));
+        QCOMPARE(SelectedRows(*List()), QList<int>({1}));
+        CheckStates(true, true, true);
+
+        // The same entry again from the menu gives a second row.
+        WithDialog([](TInputForm *dialog) {
+            Fill(dialog, QStringLiteral("New PC"), QStringLiteral("001b2c3d4e5f"));
+            Press(dialog, "OkButton");
+        });
+        Action("N5")->trigger();
+        QCOMPARE(List()->Count(), 5);
+        QCOMPARE(List()->Text(4), QStringLiteral("New PC"));
+
+        QVERIFY(FForm->close());
+        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Bravo", "Charlie", "New PC", "New PC"}));
+    }
+
+    void addWithCancelChangesNothing()
+    {
+        Open(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        WithDialog([](TInputForm *dialog) {
+            Fill(dialog, QStringLiteral("Ignored"), QStringLiteral("001122334455"));
+            Press(dialog, "CancelButton");
+        });
+        Button("Button2")->click();
+        QCOMPARE(InputForm, nullptr);
+        QCOMPARE(List()->Count(), 3);
+        CheckStates(false, false, false);
+        QVERIFY(FForm->close());
+        QCOMPARE(ReadFile(FSettingsPath), before);
+    }
+
+    // Row 0 holds 6 bytes, row 1 8 bytes, row 2 4 bytes.
+    void changeWithOk_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QStringList>("shownOctets");
+        QTest::addColumn<QByteArray>("mac");
+        QTest::addRow("new name and address")
+            << 0 << "Renamed"
+            << "a1b2c3d4e5f6" << QStringList{"00", "1b", "21", "3a", "4f", "5c"}
+            << QByteArray::fromHex("a1b2c3d4e5f6");
+        QTest::addRow("no edits") << 0 << ""
+                                  << "" << QStringList{"00", "1b", "21", "3a", "4f", "5c"}
+                                  << QByteArray::fromHex("001b213a4f5c");
+        QTest::addRow("eight bytes become six")
+            << 1 << ""
+            << "" << QStringList{"00", "11", "22", "33", "44", "55"} << QByteArray::fromHex("001122334455");
+        QTest::addRow("four bytes: last two octets to fill")
+            << 2 << ""
+            << "" << QStringList{"0a", "0b", "0c", "0d", "", ""} << QByteArray::fromHex("0a0b0c0d0e0f");
+    }
+    void changeWithOk()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, name);
+        QFETCH(QString, hex);
+        QFETCH(QStringList, shownOctets);
+        QFETCH(QByteArray, mac);
+        Open(QStringLiteral("lengths.INI"));
+        const QString oldName = List()->Text(row);
+        const QString newName = name.isEmpty() ? oldName : name;
+        TComputerInfo *const record = List()->Record(row);
+        ClickRow(row);
+        QStringList shown;
+        bool refusedWhileEmpty = false;
+        WithDialog([&](TInputForm *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("変更"));
+            QCOMPARE(dialog->GetComputerName(), oldName);
+            for (int i = 1; i <= 6; ++i)
+                shown.append(dialog->findChild<QLineEdit *>(QStringLiteral("MacEdit%1").arg(i))->text());
+            if (!hex.isEmpty())
+                Fill(dialog, newName, hex);
+            if (shown.contains(QString())) {
+                Press(dialog, "OkButton");
+                refusedWhileEmpty = dialog->isVisible() && !FBoxes->Boxes.isEmpty();
+                for (int i = 5; i <= 6; ++i) {
+                    auto *const octet = dialog->findChild<QLineEdit *>(QStringLiteral("MacEdit%1").arg(i));
+                    octet->setFocus();
+                    QTest::keyClicks(octet, i == 5 ? "0e" : "0f");
+                }
+            }
+            Press(dialog, "OkButton");
+        });
+        Button("Button3")->click();
+        QCOMPARE(InputForm, nullptr);
+        QCOMPARE(shown, shownOctets);
+        QCOMPARE(refusedWhileEmpty, shownOctets.contains(QString()));
+        QCOMPARE(List()->Count(), 3);
+        QCOMPARE(List()->Record(row), record);
+        QCOMPARE(List()->Text(row), newName);
+        QCOMPARE(record->ComputerName, newName);
+        QCOMPARE(record->MacAddress, mac);
+        QCOMPARE(SelectedRows(*List()), QList<int>({row}));
+        CheckStates(true, true, true);
+        QVERIFY(FForm->close());
+        TMemoryComputerList stored;
+        LoadComputers(stored, FSettingsPath);
+        QCOMPARE(stored.Text(row), newName);
+        QCOMPARE(stored.Record(row)->MacAddress, mac);
+    }
+
+    void changeWithCancelStillCountsAsModified()
+    {
+        Open(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        TComputerInfo *const record = List()->Record(1);
+        ClickRow(1);
+        WithDialog([](TInputForm *dialog) {
+            Fill(dialog, QStringLiteral("Ignored"), QStringLiteral("001122334455"));
+            Press(dialog, "CancelButton");
+        });
+        Action("N6")->trigger();
+        QCOMPARE(InputForm, nullptr);
+        QCOMPARE(List()->Text(1), QStringLiteral("Bravo"));
+        QCOMPARE(record->ComputerName, QStringLiteral("Bravo"));
+        QCOMPARE(record->MacAddress, QByteArray::fromHex("00e04c680001"));
+        QCOMPARE(SelectedRows(*List()), QList<int>({1}));
+        QVERIFY(FForm->close());
+        QVERIFY(ReadFile(FSettingsPath) != before);
+        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Bravo", "Charlie"}));
+    }
+
+    void changeWithoutSelectionReportsTheListError()
+    {
+        // After a failed load every command is enabled, so "変更" can run with no row selected.
+        UseFixture(QStringLiteral("three.INI"));
+        const QByteArray before = ReadFile(FSettingsPath);
+        Create();
+        List()->SetRowLimit(2);
+        FForm->show();
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        Button("Button3")->click();
+        QCOMPARE(FBoxes->Boxes.size(), 2);
+        QCOMPARE(FBoxes->Boxes[1].caption, QStringLiteral("Pellmora"));
+        QCOMPARE(FBoxes->Boxes[1].text, QStringLiteral("List index out of bounds (-1)"));
+        QCOMPARE(FBoxes->Boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(InputForm, nullptr);
+        QVERIFY(FForm->findChildren<TInputForm *>().isEmpty());
+        QCOMPARE(List()->Count(), 2);
+        // The states were not recomputed and nothing counts as changed.
+        CheckStates(true, true, true);
+        QVERIFY(FForm->close());
+        QCOMPARE(ReadFile(FSettingsPath), before);
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
