@@ -126,7 +126,12 @@ QByteArray lowerName(const QString &name)
     return name.toUtf8().toLower();
 }
 
-enum class Eol : std::uint8_t { None, Lf, CrLf };
+enum class Eol : std::uint8_t
+{
+    None,
+    Lf,
+    CrLf
+};
 
 QByteArrayView eolBytes(Eol eol)
 {
@@ -152,7 +157,7 @@ struct Section
 {
     bool hasHeader = false; // false only for the lines before the first header
     Line header;
-    QByteArray name; // as the header spells it, blanks taken off
+    QByteArray name;           // as the header spells it, blanks taken off
     std::vector<Line> body;    // up to and including the last key line
     std::vector<Line> trailer; // comments and blank lines after the last key
 };
@@ -178,8 +183,7 @@ QByteArray valueBytes(const Line &line)
 }
 
 class PosixError
-{
-};
+{};
 
 void writeAll(int fd, const QByteArray &bytes)
 {
@@ -234,7 +238,8 @@ std::optional<int> TryStrToInt(const QString &text)
     if (pos < text.size() && (text[pos] == u'$' || text[pos] == u'x' || text[pos] == u'X')) {
         base = 16;
         pos += 1;
-    } else if (pos + 1 < text.size() && text[pos] == u'0' && (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
+    } else if (pos + 1 < text.size() && text[pos] == u'0' &&
+               (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
         base = 16;
         pos += 2;
     }
@@ -261,12 +266,12 @@ std::optional<int> TryStrToInt(const QString &text)
             pattern = 0u - pattern;
         return static_cast<int>(pattern);
     }
-    const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    const std::int64_t signedValue =
+        negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
     if (signedValue < INT_MIN || signedValue > INT_MAX)
         return std::nullopt;
     return static_cast<int>(signedValue);
 }
-
 
 struct TIniFile::Data
 {
@@ -543,11 +548,14 @@ void TIniFile::UpdateFile()
             throw PosixError();
         // Replacing by rename would get past a file this user may not write; refuse as a direct
         // write would.
-        if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0))
+        if (exists &&
+            (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0))
             throw PosixError();
 
         const qsizetype slash = target.lastIndexOf('/');
-        const QByteArray dir = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+        const QByteArray dir = slash < 0    ? QByteArray(".")
+                               : slash == 0 ? QByteArray("/")
+                                            : target.left(slash);
         const QByteArray base = target.mid(slash + 1);
         for (int attempt = 0; fd < 0; ++attempt) {
             tempPath = (slash < 0 ? QByteArray() : target.left(slash + 1)) + '.' + base + '.' +

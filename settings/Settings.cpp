@@ -41,7 +41,8 @@ int entryNumber(const QString &section)
         return 0;
     bool ok = false;
     const int n = digits.toInt(&ok);
-    return ok && n > 0 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }) ? n : 0;
+    return ok && n > 0 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }) ? n
+                                                                                                         : 0;
 }
 
 } // namespace
@@ -78,9 +79,9 @@ QByteArray HexStringToMac(const QString &text)
 {
     // The forms people write by hand: six pairs split by ":" or "-", or three groups of four
     // split by ".".
-    static const QRegularExpression handWritten(QStringLiteral(
-        "\\A(?:[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2}){5}|"
-        "[0-9A-Fa-f]{4}(?:\\.[0-9A-Fa-f]{4}){2})\\z"));
+    static const QRegularExpression handWritten(
+        QStringLiteral("\\A(?:[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2}){5}|"
+                       "[0-9A-Fa-f]{4}(?:\\.[0-9A-Fa-f]{4}){2})\\z"));
     QString digits = text;
     if (handWritten.match(text).hasMatch())
         digits.remove(u':').remove(u'-').remove(u'.');

@@ -129,28 +129,65 @@ void TestIniFile::readString_data()
 
     const QString rules = QStringLiteral("rules.ini");
     const QString def = QStringLiteral("<default>");
-    QTest::addRow("blanks around names and value") << rules << "Settings" << "ComputerCount" << "2";
-    QTest::addRow("letter case") << rules << "SETTINGS" << "computerCOUNT" << "2";
-    QTest::addRow("double quotes taken off") << rules << "ComputerInfo1" << "ComputerName" << "Office PC";
-    QTest::addRow("single quotes taken off") << rules << "ComputerInfo1" << "MacAddress" << "001B213A4F5C";
-    QTest::addRow("unbalanced quote kept") << rules << "ComputerInfo1" << "Quoted" << "\"unbalanced";
-    QTest::addRow("mixed quotes kept") << rules << "ComputerInfo1" << "Mixed" << "\"mixed'";
-    QTest::addRow("empty value is not the default") << rules << "ComputerInfo1" << "Empty" << "";
-    QTest::addRow("blank value") << rules << "ComputerInfo1" << "Blanks" << "";
-    QTest::addRow("line without = is no key") << rules << "ComputerInfo1" << "no equals sign here" << def;
-    QTest::addRow("key before any section") << rules << "" << "stray" << def;
-    QTest::addRow("unknown section") << rules << "Unknown" << "Whatever" << "keep me";
-    QTest::addRow("key only in a duplicate section") << rules << "ComputerInfo1" << "ComputerName" << "Office PC";
-    QTest::addRow("later section") << rules << "ComputerInfo2" << "MacAddress" << "00E04C680001";
-    QTest::addRow("missing section") << rules << "ComputerInfo9" << "ComputerName" << def;
-    QTest::addRow("missing key") << rules << "Settings" << "Other" << def;
-    QTest::addRow("CRLF line ends") << "crlf-no-final-eol.ini" << "ComputerInfo1" << "ComputerName" << "A";
-    QTest::addRow("last line without line end") << "crlf-no-final-eol.ini" << "ComputerInfo1" << "MacAddress"
+    QTest::addRow("blanks around names and value") << rules << "Settings"
+                                                   << "ComputerCount"
+                                                   << "2";
+    QTest::addRow("letter case") << rules << "SETTINGS"
+                                 << "computerCOUNT"
+                                 << "2";
+    QTest::addRow("double quotes taken off") << rules << "ComputerInfo1"
+                                             << "ComputerName"
+                                             << "Office PC";
+    QTest::addRow("single quotes taken off") << rules << "ComputerInfo1"
+                                             << "MacAddress"
+                                             << "001B213A4F5C";
+    QTest::addRow("unbalanced quote kept") << rules << "ComputerInfo1"
+                                           << "Quoted"
+                                           << "\"unbalanced";
+    QTest::addRow("mixed quotes kept") << rules << "ComputerInfo1"
+                                       << "Mixed"
+                                       << "\"mixed'";
+    QTest::addRow("empty value is not the default") << rules << "ComputerInfo1"
+                                                    << "Empty"
+                                                    << "";
+    QTest::addRow("blank value") << rules << "ComputerInfo1"
+                                 << "Blanks"
+                                 << "";
+    QTest::addRow("line without = is no key") << rules << "ComputerInfo1"
+                                              << "no equals sign here" << def;
+    QTest::addRow("key before any section") << rules << ""
+                                            << "stray" << def;
+    QTest::addRow("unknown section") << rules << "Unknown"
+                                     << "Whatever"
+                                     << "keep me";
+    QTest::addRow("key only in a duplicate section") << rules << "ComputerInfo1"
+                                                     << "ComputerName"
+                                                     << "Office PC";
+    QTest::addRow("later section") << rules << "ComputerInfo2"
+                                   << "MacAddress"
+                                   << "00E04C680001";
+    QTest::addRow("missing section") << rules << "ComputerInfo9"
+                                     << "ComputerName" << def;
+    QTest::addRow("missing key") << rules << "Settings"
+                                 << "Other" << def;
+    QTest::addRow("CRLF line ends") << "crlf-no-final-eol.ini"
+                                    << "ComputerInfo1"
+                                    << "ComputerName"
+                                    << "A";
+    QTest::addRow("last line without line end") << "crlf-no-final-eol.ini"
+                                                << "ComputerInfo1"
+                                                << "MacAddress"
                                                 << "0A0B0C0D0E0F";
-    QTest::addRow("byte-order mark") << "bom.ini" << "Settings" << "ComputerCount" << "4";
-    QTest::addRow("Shift-JIS value") << "windows-shift-jis.INI" << "ComputerInfo2" << "ComputerName"
-                                     << QStringLiteral("ファイルサーバー");
-    QTest::addRow("missing file") << "no-such-file.ini" << "Settings" << "ComputerCount" << def;
+    QTest::addRow("byte-order mark") << "bom.ini"
+                                     << "Settings"
+                                     << "ComputerCount"
+                                     << "4";
+    QTest::addRow("Shift-JIS value") << "windows-shift-jis.INI"
+                                     << "ComputerInfo2"
+                                     << "ComputerName" << QStringLiteral("ファイルサーバー");
+    QTest::addRow("missing file") << "no-such-file.ini"
+                                  << "Settings"
+                                  << "ComputerCount" << def;
 }
 
 void TestIniFile::readString()
@@ -177,8 +214,8 @@ void TestIniFile::readCutsAtCharacterBoundary_data()
         << QByteArray(2046, 'a') + "\xC3\xA9" << QString(QByteArray(2046, 'a'));
     QTest::addRow("utf-8 three bytes across the limit")
         << QByteArray(2045, 'a') + kai.toUtf8() + "zz" << QString(QByteArray(2045, 'a'));
-    QTest::addRow("utf-8 ending at the limit") << QByteArray(2044, 'a') + kai.toUtf8() + "zz"
-                                               << QString(QByteArray(2044, 'a')) + kai;
+    QTest::addRow("utf-8 ending at the limit")
+        << QByteArray(2044, 'a') + kai.toUtf8() + "zz" << QString(QByteArray(2044, 'a')) + kai;
     QTest::addRow("shift-jis pair across the limit")
         << QByteArray(2046, 'a') + "\x89\xEF" << QString(QByteArray(2046, 'a'));
     QTest::addRow("shift-jis pair ending at the limit")
@@ -222,12 +259,13 @@ void TestIniFile::writes_data()
 
     QTest::addRow("replace in place, append key and section, keep the rest")
         << "rules.ini"
-        << Writes{{"SETTINGS", "ComputerCount", "3"},   {"ComputerInfo1", "computername", "Desk"},
-                  {"ComputerInfo1", "Added", "new"},    {"ComputerInfo1", "Empty", "x"},
+        << Writes{{"SETTINGS", "ComputerCount", "3"},       {"ComputerInfo1", "computername", "Desk"},
+                  {"ComputerInfo1", "Added", "new"},        {"ComputerInfo1", "Empty", "x"},
                   {"ComputerInfo3", "ComputerName", "New"}, {"computerinfo2", "MacAddress", ""}}
         << "rules-written.expected.ini";
     QTest::addRow("CRLF file, last line without line end")
-        << "crlf-no-final-eol.ini" << Writes{{"ComputerInfo1", "Extra", "1"}, {"ComputerInfo2", "ComputerName", "B"}}
+        << "crlf-no-final-eol.ini"
+        << Writes{{"ComputerInfo1", "Extra", "1"}, {"ComputerInfo2", "ComputerName", "B"}}
         << "crlf-no-final-eol.expected.ini";
     QTest::addRow("LF file, last line without line end")
         << "lf-no-final-eol.ini" << Writes{{"Settings", "New", "x"}} << "lf-no-final-eol.expected.ini";
@@ -237,7 +275,9 @@ void TestIniFile::writes_data()
         << "bom.ini" << Writes{{"Settings", "ComputerCount", "5"}, {"ComputerInfo1", "ComputerName", "x"}}
         << "bom.expected.ini";
     QTest::addRow("new file, line breaks and quotes")
-        << "" << Writes{{"ComputerInfo1", "ComputerName", "a\r\nb\nc\r\rd"}, {"ComputerInfo1", "Next", "\"quoted\""}}
+        << ""
+        << Writes{{"ComputerInfo1", "ComputerName", "a\r\nb\nc\r\rd"},
+                  {"ComputerInfo1", "Next", "\"quoted\""}}
         << "new-file.expected.ini";
 }
 
