@@ -1,7 +1,7 @@
 #include "dialog/MessageBoxes.h"
 
-void TQtMessageBoxes::Show(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
-                           bool applicationModal)
+void TQtMessageBoxes::Show(QWidget *parent, const QString &caption, const QString &text,
+                           QMessageBox::Icon icon, bool applicationModal)
 {
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageBox"));

@@ -127,6 +127,7 @@ private slots:
     void centredOverOwnerAndKeptOnDesktop_data();
     void centredOverOwnerAndKeptOnDesktop();
     void destroyedDialogClearsInputForm();
+    void realMessageBoxIsPlainWithOnlyOk();
 
 private:
     bool ShowForm();
@@ -672,8 +673,8 @@ void tst_InputForm::escapeDoesNothing()
     QVERIFY(ShowForm());
     QSignalSpy finished(FForm, &QDialog::finished);
     Child(focus)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape, Qt::ShiftModifier);
+    QTest::keyClick(Child(focus), Qt::Key_Escape);
+    QTest::keyClick(Child(focus), Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(FForm->isVisible());
     QCOMPARE(finished.count(), 0);
     QCOMPARE(FocusName(), focus);
@@ -877,6 +878,38 @@ void tst_InputForm::destroyedDialogClearsInputForm()
     InputForm = FForm;
     delete FForm;
     QCOMPARE(InputForm, nullptr);
+}
+
+void tst_InputForm::realMessageBoxIsPlainWithOnlyOk()
+{
+    QVERIFY(ShowForm());
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget *parent = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        QMessageBox *const box = FForm->findChild<QMessageBox *>();
+        if (!box)
+            return;
+        parent = QApplication::activeModalWidget() == box ? box->parentWidget() : nullptr;
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        modality = box->windowModality();
+        box->button(QMessageBox::Ok)->click();
+    });
+    TQtMessageBoxes boxes;
+    boxes.Show(FForm, QStringLiteral("入力エラー"), MacMissing, QMessageBox::NoIcon, false);
+    QCOMPARE(caption, QStringLiteral("入力エラー"));
+    QCOMPARE(text, MacMissing);
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::Ok);
+    QCOMPARE(modality, Qt::WindowModal);
+    QCOMPARE(parent, FForm.data());
+    QVERIFY(FForm->isVisible());
 }
 
 QTEST_MAIN(tst_InputForm)
