@@ -4,12 +4,16 @@
 #include "wol/UdpClient.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("pellmora"), QIcon(QStringLiteral(":/icons/pellmora-256.png"))));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellmora"));
     // The title the program goes by; window captions stay exactly as each window sets them.
     QApplication::setApplicationName(QStringLiteral("Pellmora"));
 
