@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Runs the built program as a user would: in a fresh working directory holding a settings file,
+# under its own Xvfb, inside a network namespace with a veth pair whose far end (a second namespace)
+# records what arrives on UDP 9001. It wakes two computers, adds one through the dialog, quits with
+# "ファイル" -> "終了" and checks the datagrams, the settings file and the exit code.
+# Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
+#
+# usage: run_e2e.sh PROGRAM RECEIVER DATA_DIR
+set -euo pipefail
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+wait_for() { # tries, then a command that succeeds once the wait is over
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The part that runs inside the program's network namespace and a mount namespace of its own.
+gui() {
+    local app=$1 work=$2 data=$3
+    xvfb_pid=""
+    app_pid=""
+    trap '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null; [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+
+    # A private socket directory, so no other X server on this machine is touched or reached.
+    mount -t tmpfs tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+
+    mkdir -p "$work/run" "$work/home"
+    cp "$data/pellmora.INI" "$work/run/pellmora.INI"
+    (cd "$work/run" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app") >"$work/app.log" 2>&1 &
+    app_pid=$!
+
+    local window=""
+    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
+    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    sleep 0.5
+
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # Without a window manager the window sits at 0,0 without a frame; the client area lies below the
+    # menu bar and is 253 x 149 at 96 dpi.
+    [[ "$WIDTH" -eq 253 ]] || fail "unexpected window width $WIDTH (not a 96 dpi screen?)"
+    local top=$((HEIGHT - 149))
+
+    click() {
+        xdotool mousemove --sync "$1" "$2" click 1
+        sleep 0.3
+    }
+
+    # Alpha by a click; Charlie added with Ctrl moving the focus and Ctrl+Space selecting it.
+    click 40 $((top + 7))
+    xdotool key ctrl+Down ctrl+Down ctrl+space
+    sleep 0.3
+    # Button1, "WakeOnLan".
+    click $((176 + 37)) $((top + 4 + 12))
+
+    local a c
+    a="ffffffffffff$(printf '001b213a4f5c%.0s' $(seq 16))"
+    c="ffffffffffff$(printf '0011223344aa%.0s' $(seq 16))"
+    six() { [[ $(wc -l <"$work/datagrams") -ge 6 ]]; }
+    wait_for 100 six || true
+    sleep 0.5
+    local got
+    mapfile -t got <"$work/datagrams"
+    local want=("$a" "$a" "$a" "$c" "$c" "$c")
+    [[ ${#got[@]} -eq 6 ]] || fail "expected 6 datagrams, got ${#got[@]}: ${got[*]:-}"
+    for i in "${!want[@]}"; do
+        [[ "${got[$i]}" == "${want[$i]}" ]] || fail "datagram $i: ${got[$i]}"
+    done
+
+    # Button2, "追加": the name, Tab, then the twelve hex digits straight through, Enter for OK.
+    click $((175 + 37)) $((top + 40 + 12))
+    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
+    sleep 0.3
+    xdotool type --delay 40 "Added PC"
+    xdotool key Tab
+    xdotool type --delay 40 "a1b2c3d4e5f6"
+    xdotool key Return
+    dialog_gone() { ! find_window '^追加$'; }
+    wait_for 50 dialog_gone || fail "the entry dialog stayed open"
+
+    # "ファイル" -> "終了".
+    click 20 $((top / 2))
+    click 45 $((top + 10))
+
+    app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+    wait_for 100 app_gone || fail "the program did not end after 終了"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
+}
+
+if [[ "${1:-}" == "--gui" ]]; then
+    shift
+    gui "$@"
+    exit 0
+fi
+
+app=$1
+receiver=$2
+data=$3
+
+for tool in Xvfb xdotool ip unshare; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
+done
+[[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
+
+work=$(mktemp -d)
+ns_app="pellmora-e2e-app-$$"
+ns_rx="pellmora-e2e-rx-$$"
+rx_pid=""
+cleanup() {
+    [[ -n "$rx_pid" ]] && kill "$rx_pid" 2>/dev/null
+    wait 2>/dev/null
+    ip netns del "$ns_app" 2>/dev/null
+    ip netns del "$ns_rx" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two namespaces joined by a veth pair; nothing sent inside them leaves them.
+ip netns add "$ns_app" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
+ip netns add "$ns_rx" || skip "can't make a second network namespace"
+ip -n "$ns_app" link set lo up
+ip -n "$ns_rx" link set lo up
+ip -n "$ns_app" link add veth0 type veth peer name veth1 netns "$ns_rx" 2>/dev/null ||
+    skip "veth pairs are not available"
+ip -n "$ns_app" addr add 10.231.0.1/24 dev veth0
+ip -n "$ns_rx" addr add 10.231.0.2/24 dev veth1
+ip -n "$ns_app" link set veth0 up
+ip -n "$ns_rx" link set veth1 up
+ip -n "$ns_app" route add default via 10.231.0.2 dev veth0
+
+ip netns exec "$ns_rx" "$receiver" "$work/datagrams" 170 &
+rx_pid=$!
+wait_for 100 test -e "$work/datagrams.ready" || fail "the receiver did not start"
+
+set +e
+ip netns exec "$ns_app" unshare --mount --propagation private bash "$0" --gui "$app" "$work" "$data"
+status=$?
+set -e
+[[ $status -eq 0 ]] || exit $status
+
+ini=$(tr -d '\r' <"$work/run/pellmora.INI")
+expected=$'[Settings]\nComputerCount=4\n[ComputerInfo1]\nComputerName=Alpha\nMacAddress=001B213A4F5C\n'
+expected+=$'[ComputerInfo2]\nComputerName=Bravo\nMacAddress=00E04C680001\n[ComputerInfo3]\nComputerName=Charlie\n'
+expected+=$'MacAddress=0011223344AA\n[ComputerInfo4]\nComputerName=Added PC\nMacAddress=A1B2C3D4E5F6'
+[[ "$ini" == "$expected" ]] || fail "settings file after close:"$'\n'"$ini"
+[[ $(wc -l <"$work/datagrams") -eq 6 ]] || fail "more datagrams arrived than the wake sent"
+echo "PASS"
