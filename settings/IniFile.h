@@ -47,16 +47,21 @@ public:
     // Section names in file order, first occurrence of each.
     QStringList ReadSections() const;
 
-    // Replaces the key's value where it stands, or appends the key at the end of its section, or
-    // appends the section at the end of the file. Line breaks in the value are written as blanks.
+    // Replaces the key's value where it stands (the file keeps its spelling of the key), or appends
+    // the key after the last key of its section, or appends the section at the end of the file; new
+    // lines end as the file's first line does (LF in a new file). Line breaks in the value are
+    // written as blanks; a value in matching quotes gets one more pair so it reads back unchanged.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
 
     // Replaces the file on disk with the contents in memory, atomically: a crash leaves either the
-    // old file or the new one. Throws EIniFileException naming the full path when it can't.
+    // old file or the new one. A symbolic link is followed and stays; the old file's mode is kept.
+    // Does nothing without writes. Throws EIniFileException naming the full path, leaving the file
+    // as it was, when it can't, also when the file exists but this user may not write it or it
+    // could not be read (so content never seen is never replaced).
     void UpdateFile();
 
-    // The file's bytes as UpdateFile() would write them.
+    // The file's bytes as UpdateFile() would write them: the bytes read, with the writes applied.
     QByteArray Contents() const;
 
 private:

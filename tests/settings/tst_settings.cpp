@@ -574,6 +574,7 @@ enum class Failure
     ReadOnlyMountNoFile,
     FullDevice,
     FileNotWritable,
+    FileNotReadable,
     DirRefusesFiles
 };
 
@@ -585,6 +586,7 @@ void TestSettings::failedSaveChangesNothing_data()
     QTest::addRow("read-only directory, no file yet") << Failure::ReadOnlyMountNoFile;
     QTest::addRow("full device") << Failure::FullDevice;
     QTest::addRow("file this user may not write") << Failure::FileNotWritable;
+    QTest::addRow("file this user may write but not read") << Failure::FileNotReadable;
     QTest::addRow("directory refuses new files") << Failure::DirRefusesFiles;
 }
 
@@ -644,6 +646,11 @@ void TestSettings::failedSaveChangesNothing()
                 ::chmod(QFile::encodeName(file).constData(), 0644) != 0)
                 return QStringLiteral("chmod failed");
             return dropToNobody();
+        case Failure::FileNotReadable: // what a load could not see, a save must not replace
+            if (::chmod(dirName.constData(), 0777) != 0 ||
+                ::chmod(QFile::encodeName(file).constData(), 0622) != 0)
+                return QStringLiteral("chmod failed");
+            return dropToNobody();
         case Failure::DirRefusesFiles:
             if (::chmod(dirName.constData(), 0755) != 0 ||
                 ::chmod(QFile::encodeName(file).constData(), 0666) != 0)
@@ -663,6 +670,8 @@ void TestSettings::failedSaveChangesNothing()
     QCOMPARE(o.entriesAfter, o.entriesBefore); // no temporary file left behind
     if (failure == Failure::DirectoryAtPath) {
         QVERIFY(QFileInfo(file).isDir());
+    } else if (failure == Failure::FileNotReadable) {
+        QCOMPARE(readFile(file), old); // the child could not read it back; we can
     } else {
         QCOMPARE(o.existsAfter, oldFile);
         QCOMPARE(o.after, oldFile ? old : QByteArray());
