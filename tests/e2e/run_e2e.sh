@@ -31,7 +31,7 @@ gui() {
     local app=$1 work=$2 data=$3
     xvfb_pid=""
     app_pid=""
-    trap '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null; [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    trap '[[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
 
     # A private socket directory, so no other X server on this machine is touched or reached.
     mount -t tmpfs tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
@@ -126,6 +126,7 @@ ns_app="pellmora-e2e-app-$$"
 ns_rx="pellmora-e2e-rx-$$"
 rx_pid=""
 cleanup() {
+    set +e
     [[ -n "$rx_pid" ]] && kill "$rx_pid" 2>/dev/null
     wait 2>/dev/null
     ip netns del "$ns_app" 2>/dev/null
