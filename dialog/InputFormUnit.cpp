@@ -1,8 +1,8 @@
 #include "dialog/InputFormUnit.h"
 
+#include "dialog/FormFont.h"
 #include "dialog/MessageBoxes.h"
 
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,15 +73,6 @@ private:
     }
 };
 
-QFont DialogFont()
-{
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
-        return QFont(QStringLiteral("Tahoma"), 8);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(8);
-    return font;
-}
-
 } // namespace
 
 TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
@@ -95,7 +86,7 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
 {
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(QStringLiteral("ＰＣ情報"));
-    setFont(DialogFont());
+    setFont(FormFont());
 
     // The layout is in pixels at 96 dpi.
     const double scale = logicalDpiY() / 96.0;

@@ -1,6 +1,7 @@
 #include "mainwindow/PellmoraUnit1.h"
 
 #include "core/Errors.h"
+#include "dialog/FormFont.h"
 #include "dialog/InputFormUnit.h"
 #include "dialog/MessageBoxes.h"
 #include "mainwindow/ActionBinding.h"
@@ -10,7 +11,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -70,16 +70,6 @@ QRect Scaled(const QRect &rect, double scale)
 {
     return QRect(Scaled(rect.left(), scale), Scaled(rect.top(), scale), Scaled(rect.width(), scale),
                  Scaled(rect.height(), scale));
-}
-
-QFont WindowFont()
-{
-    const QString family = QFontDatabase::families().contains(QStringLiteral("Tahoma"))
-                               ? QStringLiteral("Tahoma")
-                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QFont font(family);
-    font.setPointSize(8);
-    return font;
 }
 
 QPushButton *MakeButton(QWidget *parent, const QString &name)
@@ -223,7 +213,7 @@ TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBo
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Title);
     FClientArea->setObjectName(QStringLiteral("ClientArea"));
-    FClientArea->setFont(WindowFont());
+    FClientArea->setFont(FormFont());
     setCentralWidget(FClientArea);
 
     BindButton(Button1, WakeOnLanAction);
