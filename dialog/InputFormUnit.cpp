@@ -1,5 +1,6 @@
 #include "dialog/InputFormUnit.h"
 
+#include "core/HexDigit.h"
 #include "dialog/FormFont.h"
 #include "dialog/MessageBoxes.h"
 
@@ -16,18 +17,6 @@
 TInputForm *InputForm = nullptr;
 
 namespace {
-
-int HexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 bool IsHexText(const QString &text)
 {

@@ -1,5 +1,7 @@
 #include "settings/IniFile.h"
 
+#include "core/HexDigit.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
@@ -20,18 +22,6 @@ namespace {
 
 // The buffer the values were read into on Windows held 2,048 bytes with the terminator.
 constexpr qsizetype MaxValueBytes = 2047;
-
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 bool isBlank(char c)
 {
@@ -249,7 +239,7 @@ std::optional<int> TryStrToInt(const QString &text)
     std::uint64_t value = 0;
     int significant = 0;
     for (; pos < text.size(); ++pos) {
-        const int digit = hexDigit(text[pos]);
+        const int digit = HexDigitValue(text[pos]);
         if (digit < 0 || digit >= base)
             return std::nullopt;
         if (value == 0 && digit == 0)

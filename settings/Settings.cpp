@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "core/HexDigit.h"
 #include "settings/IniFile.h"
 
 #include <QDir>
@@ -17,18 +18,6 @@ const QString CountKey = QStringLiteral("ComputerCount");
 const QString EntryPrefix = QStringLiteral("ComputerInfo");
 const QString NameKey = QStringLiteral("ComputerName");
 const QString MacKey = QStringLiteral("MacAddress");
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // The entry number of a section named "ComputerInfo" followed by a decimal number without
 // leading zeros (the only names a load asks for), else 0.
@@ -88,8 +77,8 @@ QByteArray HexStringToMac(const QString &text)
 
     QByteArray mac(digits.size() / 2, '\0');
     for (qsizetype k = 0; k < mac.size(); ++k) {
-        const int high = hexValue(digits[2 * k]);
-        const int low = hexValue(digits[2 * k + 1]);
+        const int high = HexDigitValue(digits[2 * k]);
+        const int low = HexDigitValue(digits[2 * k + 1]);
         if (high >= 0 && low >= 0)
             mac[k] = static_cast<char>(high << 4 | low);
     }
