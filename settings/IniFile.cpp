@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -37,13 +36,6 @@ QByteArray trimmedBlanks(QByteArrayView bytes)
     while (to > from && isBlank(bytes[to - 1]))
         --to;
     return bytes.sliced(from, to - from).toByteArray();
-}
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString ignored = decoder(bytes);
-    return !decoder.hasError();
 }
 
 // Largest prefix of at most max bytes that ends on a character boundary.
@@ -106,7 +98,8 @@ QString decodeCp932(const QByteArray &bytes)
 // max bytes without splitting a character of whichever encoding applies.
 QString decodeValue(const QByteArray &bytes, qsizetype max)
 {
-    if (isValidUtf8(bytes))
+    // Checked in place: decoding just to look for errors cost a string per value read.
+    if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes.left(utf8CutLength(bytes, max)));
     return decodeCp932(bytes.left(cp932CutLength(bytes, max)));
 }
