@@ -340,7 +340,7 @@ void BM_WakeFloor(benchmark::State &state)
 
 void Sizes(benchmark::internal::Benchmark *b)
 {
-    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }
 
 } // namespace
@@ -351,8 +351,8 @@ BENCHMARK(BM_LoadFloor)->Apply(Sizes);
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_SaveFloor)->Apply(Sizes);
 BENCHMARK(BM_SaveFloorWriteOnly)->Apply(Sizes);
-BENCHMARK(BM_Wake)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
-BENCHMARK(BM_WakeFloor)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Wake)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WakeFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
