@@ -27,7 +27,7 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimmedBlanks(QByteArrayView bytes)
+QByteArrayView trimmedBlanks(QByteArrayView bytes)
 {
     qsizetype from = 0;
     qsizetype to = bytes.size();
@@ -35,11 +35,17 @@ QByteArray trimmedBlanks(QByteArrayView bytes)
         ++from;
     while (to > from && isBlank(bytes[to - 1]))
         --to;
-    return bytes.sliced(from, to - from).toByteArray();
+    return bytes.sliced(from, to - from);
+}
+
+// A QByteArray over bytes that outlive it, without a copy.
+QByteArray borrowed(QByteArrayView bytes)
+{
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
 }
 
 // Largest prefix of at most max bytes that ends on a character boundary.
-qsizetype utf8CutLength(const QByteArray &bytes, qsizetype max)
+qsizetype utf8CutLength(QByteArrayView bytes, qsizetype max)
 {
     if (bytes.size() <= max)
         return bytes.size();
@@ -55,7 +61,7 @@ bool isCp932Lead(unsigned char b)
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-qsizetype cp932CutLength(const QByteArray &bytes, qsizetype max)
+qsizetype cp932CutLength(QByteArrayView bytes, qsizetype max)
 {
     qsizetype pos = 0;
     while (pos < bytes.size()) {
@@ -96,18 +102,84 @@ QString decodeCp932(const QByteArray &bytes)
 
 // UTF-8 where the bytes are valid UTF-8, else Shift-JIS as Japanese Windows wrote it; cut to
 // max bytes without splitting a character of whichever encoding applies.
-QString decodeValue(const QByteArray &bytes, qsizetype max)
+QString decodeValue(QByteArrayView bytes, qsizetype max)
 {
     // Checked in place: decoding just to look for errors cost a string per value read.
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes.left(utf8CutLength(bytes, max)));
-    return decodeCp932(bytes.left(cp932CutLength(bytes, max)));
+        return QString::fromUtf8(bytes.first(utf8CutLength(bytes, max)));
+    return decodeCp932(bytes.first(cp932CutLength(bytes, max)).toByteArray());
 }
 
-QByteArray lowerName(const QString &name)
+// Names match ignoring the case of ASCII letters only, as QByteArray::toLower() folds them.
+char foldAscii(char c)
 {
-    return name.toUtf8().toLower();
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+bool equalFolded(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldAscii(a[i]) != foldAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+size_t hashFolded(QByteArrayView bytes, size_t seed)
+{
+    // FNV-1a over the folded bytes: names are compared often, so no lower-cased copy per lookup.
+    std::uint64_t h = 0xcbf29ce484222325u ^ seed;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(foldAscii(c));
+        h *= 0x100000001b3u;
+    }
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// A section name as the index holds it.
+struct Name
+{
+    QByteArray bytes;
+    bool operator==(const Name &other) const { return equalFolded(bytes, other.bytes); }
+};
+
+size_t qHash(const Name &name, size_t seed = 0)
+{
+    return hashFolded(name.bytes, seed);
+}
+
+// The UTF-8 bytes of a name asked for: on the stack for a short ASCII name (nearly all of them),
+// so a lookup allocates nothing. Valid while this object lives.
+class Utf8Name
+{
+public:
+    explicit Utf8Name(const QString &name)
+    {
+        if (name.size() <= static_cast<qsizetype>(sizeof FBuffer)) {
+            qsizetype n = 0;
+            for (const QChar c : name) {
+                if (c.unicode() >= 0x80)
+                    break;
+                FBuffer[n++] = static_cast<char>(c.unicode());
+            }
+            if (n == name.size()) {
+                FBytes = QByteArray::fromRawData(FBuffer, n);
+                return;
+            }
+        }
+        FBytes = name.toUtf8();
+    }
+    Utf8Name(const Utf8Name &) = delete;
+    Utf8Name &operator=(const Utf8Name &) = delete;
+
+    const QByteArray &Bytes() const { return FBytes; }
+
+private:
+    char FBuffer[64];
+    QByteArray FBytes;
+};
 
 enum class Eol : std::uint8_t
 {
@@ -148,18 +220,21 @@ struct Section
 struct KeyRef
 {
     qsizetype section;
-    QByteArray key;
-    bool operator==(const KeyRef &) const = default;
+    QByteArray key; // as the file or the write spells it
+    bool operator==(const KeyRef &other) const
+    {
+        return section == other.section && equalFolded(key, other.key);
+    }
 };
 
 size_t qHash(const KeyRef &ref, size_t seed = 0)
 {
-    return qHashMulti(seed, ref.section, ref.key);
+    return hashFolded(ref.key, ::qHash(ref.section, seed));
 }
 
-QByteArray valueBytes(const Line &line)
+QByteArrayView valueBytes(const Line &line)
 {
-    QByteArray value = trimmedBlanks(QByteArrayView(line.text).sliced(line.eq + 1));
+    QByteArrayView value = trimmedBlanks(QByteArrayView(line.text).sliced(line.eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
     return value;
@@ -258,14 +333,17 @@ std::optional<int> TryStrToInt(const QString &text)
 
 struct TIniFile::Data
 {
-    std::vector<Section> sections;             // [0] holds the lines before the first header
-    QHash<QByteArray, qsizetype> sectionIndex; // lower-case name -> first section of that name
-    QHash<KeyRef, qsizetype> keyIndex;         // (section, lower-case key) -> first such line of body
+    // The bytes read. Lines, names and keys read from the file point into it rather than copy it,
+    // so it never changes while they live.
+    QByteArray raw;
+    std::vector<Section> sections;       // [0] holds the lines before the first header
+    QHash<Name, qsizetype> sectionIndex; // name -> first section of that name
+    QHash<KeyRef, qsizetype> keyIndex;   // (section, key) -> first such line of body
     Eol newLineEnd = Eol::Lf;
     bool readFailed = false; // present but unreadable: a write must not replace what was never seen
     bool changed = false;
 
-    void parse(const QByteArray &bytes);
+    void parse(QByteArray read);
     Line *lastLineOfFile();
     const Line *findKey(const QString &section, const QString &key) const;
 };
@@ -281,8 +359,14 @@ void moveTrailer(Section &s, qsizetype lastKey)
 
 } // namespace
 
-void TIniFile::Data::parse(const QByteArray &bytes)
+void TIniFile::Data::parse(QByteArray read)
 {
+    raw = std::move(read);
+    const QByteArray &bytes = raw;
+    const auto headers = std::count(bytes.cbegin(), bytes.cend(), '[');
+    sections.reserve(static_cast<size_t>(headers) + 1);
+    sectionIndex.reserve(headers);
+    keyIndex.reserve(std::count(bytes.cbegin(), bytes.cend(), '=') + 1);
     sections.emplace_back();
     bool indexed = false; // the current section is the first of its name
     qsizetype lastKey = -1;
@@ -302,7 +386,7 @@ void TIniFile::Data::parse(const QByteArray &bytes)
                 newLineEnd = line.eol;
             eolSeen = true;
         }
-        line.text = bytes.sliced(pos, end - pos);
+        line.text = borrowed(QByteArrayView(bytes).sliced(pos, end - pos));
         const qsizetype start = pos == 0 ? bomLength : 0;
         pos = nl < 0 ? bytes.size() : nl + 1;
 
@@ -316,12 +400,13 @@ void TIniFile::Data::parse(const QByteArray &bytes)
             if (close >= 0) {
                 moveTrailer(sections.back(), lastKey);
                 lastKey = -1;
-                QByteArray name = trimmedBlanks(text.sliced(i + 1, close - i - 1));
-                const QByteArray lower = name.toLower();
-                indexed = !sectionIndex.contains(lower);
+                QByteArray name = borrowed(trimmedBlanks(text.sliced(i + 1, close - i - 1)));
+                Name indexName{name};
+                indexed = !sectionIndex.contains(indexName);
                 if (indexed)
-                    sectionIndex.insert(lower, static_cast<qsizetype>(sections.size()));
+                    sectionIndex.insert(std::move(indexName), static_cast<qsizetype>(sections.size()));
                 Section &s = sections.emplace_back();
+                s.body.reserve(4);
                 s.hasHeader = true;
                 s.header = std::move(line);
                 s.name = std::move(name);
@@ -329,7 +414,7 @@ void TIniFile::Data::parse(const QByteArray &bytes)
             }
         } else if (!other) {
             const qsizetype eq = text.indexOf('=', i);
-            const QByteArray key = eq < 0 ? QByteArray() : trimmedBlanks(text.sliced(i, eq - i)).toLower();
+            const QByteArray key = eq < 0 ? QByteArray() : borrowed(trimmedBlanks(text.sliced(i, eq - i)));
             if (!key.isEmpty()) {
                 line.eq = eq;
                 Section &s = sections.back();
@@ -359,10 +444,12 @@ Line *TIniFile::Data::lastLineOfFile()
 
 const Line *TIniFile::Data::findKey(const QString &section, const QString &key) const
 {
-    const auto s = sectionIndex.constFind(lowerName(section));
+    const Utf8Name sectionName(section);
+    const auto s = sectionIndex.constFind(Name{sectionName.Bytes()});
     if (s == sectionIndex.cend())
         return nullptr;
-    const auto k = keyIndex.constFind(KeyRef{s.value(), lowerName(key)});
+    const Utf8Name keyName(key);
+    const auto k = keyIndex.constFind(KeyRef{s.value(), keyName.Bytes()});
     if (k == keyIndex.cend())
         return nullptr;
     return &sections[static_cast<size_t>(s.value())].body[static_cast<size_t>(k.value())];
@@ -402,7 +489,7 @@ TIniFile::Data &TIniFile::Loaded() const
         }
         ::close(fd);
     }
-    data->parse(bytes);
+    data->parse(std::move(bytes));
     FData = std::move(data);
     return *FData;
 }
@@ -426,7 +513,7 @@ QStringList TIniFile::ReadSections() const
     QStringList names;
     for (size_t i = 1; i < data.sections.size(); ++i) {
         const QByteArray &name = data.sections[i].name;
-        if (data.sectionIndex.value(name.toLower()) == static_cast<qsizetype>(i))
+        if (data.sectionIndex.value(Name{name}) == static_cast<qsizetype>(i))
             names.append(decodeValue(name, name.size()));
     }
     return names;
@@ -437,16 +524,21 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     Data &data = Loaded();
 
     // A raw line break would start new keys or sections of the file's own.
-    QString oneLine = value;
-    oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-    QByteArray bytes = oneLine.toUtf8();
+    QByteArray bytes;
+    if (value.contains(u'\r') || value.contains(u'\n')) {
+        QString oneLine = value;
+        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
+        bytes = oneLine.toUtf8();
+    } else {
+        bytes = value.toUtf8();
+    }
     // Reading takes one pair of quotes off; another pair keeps a quoted name as it was typed.
     if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') && bytes.back() == bytes.front())
         bytes = '"' + bytes + '"';
 
-    const QByteArray sectionKey = lowerName(section);
-    auto s = data.sectionIndex.constFind(sectionKey);
+    const Utf8Name sectionName(section);
+    auto s = data.sectionIndex.constFind(Name{sectionName.Bytes()});
     if (s == data.sectionIndex.cend()) {
         if (Line *last = data.lastLineOfFile(); last && last->eol == Eol::None)
             last->eol = data.newLineEnd;
@@ -455,28 +547,34 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         added.header.text = '[' + section.toUtf8() + ']';
         added.header.eol = data.newLineEnd;
         added.name = section.toUtf8();
-        s = data.sectionIndex.insert(sectionKey, static_cast<qsizetype>(data.sections.size() - 1));
+        s = data.sectionIndex.insert(Name{added.name}, static_cast<qsizetype>(data.sections.size() - 1));
     }
     Section &target = data.sections[static_cast<size_t>(s.value())];
 
-    const KeyRef ref{s.value(), lowerName(key)};
-    if (const auto k = data.keyIndex.constFind(ref); k != data.keyIndex.cend()) {
+    const Utf8Name keyName(key);
+    if (const auto k = data.keyIndex.constFind(KeyRef{s.value(), keyName.Bytes()});
+        k != data.keyIndex.cend()) {
         Line &line = target.body[static_cast<size_t>(k.value())];
         // The file keeps its own spelling of the key and its blanks before the value.
         qsizetype prefix = line.eq + 1;
         if (!valueBytes(line).isEmpty())
             while (prefix < line.text.size() && isBlank(line.text[prefix]))
                 ++prefix;
-        line.text = line.text.first(prefix) + bytes;
+        QByteArray text;
+        text.reserve(prefix + bytes.size());
+        text.append(QByteArrayView(line.text).first(prefix)).append(bytes);
+        line.text = std::move(text);
     } else {
         Line &before = target.body.empty() ? target.header : target.body.back();
         if (before.eol == Eol::None)
             before.eol = data.newLineEnd;
         Line &line = target.body.emplace_back();
-        line.text = key.toUtf8() + '=' + bytes;
-        line.eq = key.toUtf8().size();
+        QByteArray keyBytes = key.toUtf8(); // owned: the index outlives this line's text
+        line.text = keyBytes + '=' + bytes;
+        line.eq = keyBytes.size();
         line.eol = data.newLineEnd;
-        data.keyIndex.insert(ref, static_cast<qsizetype>(target.body.size() - 1));
+        data.keyIndex.insert(KeyRef{s.value(), std::move(keyBytes)},
+                             static_cast<qsizetype>(target.body.size() - 1));
     }
     data.changed = true;
 }

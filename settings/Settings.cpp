@@ -61,7 +61,15 @@ QString CurrentSettingsFilePath()
 
 QString MacToHexString(const QByteArray &mac)
 {
-    return QString::fromLatin1(mac.toHex().toUpper());
+    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
+    QString hex(2 * mac.size(), Qt::Uninitialized);
+    QChar *out = hex.data();
+    for (const char byte : mac) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = QChar(Digits[b >> 4]);
+        *out++ = QChar(Digits[b & 0x0F]);
+    }
+    return hex;
 }
 
 QByteArray HexStringToMac(const QString &text)
@@ -72,7 +80,10 @@ QByteArray HexStringToMac(const QString &text)
         QStringLiteral("\\A(?:[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2}){5}|"
                        "[0-9A-Fa-f]{4}(?:\\.[0-9A-Fa-f]{4}){2})\\z"));
     QString digits = text;
-    if (handWritten.match(text).hasMatch())
+    // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
+    const bool separated =
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c == u':' || c == u'-' || c == u'.'; });
+    if (separated && handWritten.match(text).hasMatch())
         digits.remove(u':').remove(u'-').remove(u'.');
 
     QByteArray mac(digits.size() / 2, '\0');
