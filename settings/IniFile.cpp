@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
@@ -120,6 +121,8 @@ bool equalFolded(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
+    if (a.empty() || std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0)
+        return true; // nearly always spelled alike
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (foldAscii(a[i]) != foldAscii(b[i]))
             return false;
@@ -129,10 +132,11 @@ bool equalFolded(QByteArrayView a, QByteArrayView b)
 
 size_t hashFolded(QByteArrayView bytes, size_t seed)
 {
-    // FNV-1a over the folded bytes: names are compared often, so no lower-cased copy per lookup.
+    // FNV-1a, so no lower-cased copy per lookup. Setting bit 0x20 of every byte treats upper- and
+    // lower-case letters alike (and a few other pairs, which only costs a comparison).
     std::uint64_t h = 0xcbf29ce484222325u ^ seed;
     for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(foldAscii(c));
+        h ^= static_cast<unsigned char>(c) | 0x20u;
         h *= 0x100000001b3u;
     }
     return static_cast<size_t>(h ^ (h >> 32));
@@ -225,6 +229,12 @@ struct KeyRef
     {
         return section == other.section && equalFolded(key, other.key);
     }
+};
+
+// A line of a section's body; -1 until a key's first line is entered.
+struct KeyLine
+{
+    qsizetype line = -1;
 };
 
 size_t qHash(const KeyRef &ref, size_t seed = 0)
@@ -337,8 +347,8 @@ struct TIniFile::Data
     // so it never changes while they live.
     QByteArray raw;
     std::vector<Section> sections;       // [0] holds the lines before the first header
-    QHash<Name, qsizetype> sectionIndex; // name -> first section of that name
-    QHash<KeyRef, qsizetype> keyIndex;   // (section, key) -> first such line of body
+    QHash<Name, qsizetype> sectionIndex; // name -> first section of that name (never 0)
+    QHash<KeyRef, KeyLine> keyIndex;     // (section, key) -> first such line of body
     Eol newLineEnd = Eol::Lf;
     bool readFailed = false; // present but unreadable: a write must not replace what was never seen
     bool changed = false;
@@ -401,10 +411,11 @@ void TIniFile::Data::parse(QByteArray read)
                 moveTrailer(sections.back(), lastKey);
                 lastKey = -1;
                 QByteArray name = borrowed(trimmedBlanks(text.sliced(i + 1, close - i - 1)));
-                Name indexName{name};
-                indexed = !sectionIndex.contains(indexName);
+                // One lookup: a new entry starts as 0, which no section with a header has.
+                qsizetype &first = sectionIndex[Name{name}];
+                indexed = first == 0;
                 if (indexed)
-                    sectionIndex.insert(std::move(indexName), static_cast<qsizetype>(sections.size()));
+                    first = static_cast<qsizetype>(sections.size());
                 Section &s = sections.emplace_back();
                 s.body.reserve(4);
                 s.hasHeader = true;
@@ -419,9 +430,11 @@ void TIniFile::Data::parse(QByteArray read)
                 line.eq = eq;
                 Section &s = sections.back();
                 lastKey = static_cast<qsizetype>(s.body.size());
-                KeyRef ref{static_cast<qsizetype>(sections.size() - 1), key};
-                if (indexed && !keyIndex.contains(ref))
-                    keyIndex.insert(std::move(ref), lastKey);
+                if (indexed) {
+                    KeyLine &first = keyIndex[KeyRef{static_cast<qsizetype>(sections.size() - 1), key}];
+                    if (first.line < 0)
+                        first.line = lastKey;
+                }
             }
         }
         sections.back().body.push_back(std::move(line));
@@ -452,7 +465,7 @@ const Line *TIniFile::Data::findKey(const QString &section, const QString &key) 
     const auto k = keyIndex.constFind(KeyRef{s.value(), keyName.Bytes()});
     if (k == keyIndex.cend())
         return nullptr;
-    return &sections[static_cast<size_t>(s.value())].body[static_cast<size_t>(k.value())];
+    return &sections[static_cast<size_t>(s.value())].body[static_cast<size_t>(k.value().line)];
 }
 
 TIniFile::TIniFile(QString fileName) : FFileName(std::move(fileName)) {}
@@ -554,7 +567,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     const Utf8Name keyName(key);
     if (const auto k = data.keyIndex.constFind(KeyRef{s.value(), keyName.Bytes()});
         k != data.keyIndex.cend()) {
-        Line &line = target.body[static_cast<size_t>(k.value())];
+        Line &line = target.body[static_cast<size_t>(k.value().line)];
         // The file keeps its own spelling of the key and its blanks before the value.
         qsizetype prefix = line.eq + 1;
         if (!valueBytes(line).isEmpty())
@@ -574,7 +587,7 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         line.eq = keyBytes.size();
         line.eol = data.newLineEnd;
         data.keyIndex.insert(KeyRef{s.value(), std::move(keyBytes)},
-                             static_cast<qsizetype>(target.body.size() - 1));
+                             KeyLine{static_cast<qsizetype>(target.body.size() - 1)});
     }
     data.changed = true;
 }

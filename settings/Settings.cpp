@@ -21,9 +21,25 @@ const QString MacKey = QStringLiteral("MacAddress");
 
 // The entry number of a section named "ComputerInfo" followed by a decimal number without
 // leading zeros (the only names a load asks for), else 0.
+// Whether text starts with EntryPrefix ignoring case. ASCII text is compared directly, which is
+// what the full comparison does for it; that comparison took most of a load's scan of the names.
+bool hasEntryPrefix(const QString &text)
+{
+    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return text.startsWith(EntryPrefix, Qt::CaseInsensitive);
+    for (qsizetype i = 0; i < EntryPrefix.size(); ++i) {
+        // The prefix is all letters: bit 0x20 makes an ASCII letter lower-case and no other ASCII
+        // character a letter.
+        if ((text[i].unicode() | 0x20) != (EntryPrefix[i].unicode() | 0x20))
+            return false;
+    }
+    return true;
+}
+
 int entryNumber(const QString &section)
 {
-    if (section.size() <= EntryPrefix.size() || !section.startsWith(EntryPrefix, Qt::CaseInsensitive))
+    if (section.size() <= EntryPrefix.size() || !hasEntryPrefix(section))
         return 0;
     const QStringView digits = QStringView(section).sliced(EntryPrefix.size());
     if (digits.front() == u'0')
@@ -32,6 +48,24 @@ int entryNumber(const QString &section)
     const int n = digits.toInt(&ok);
     return ok && n > 0 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }) ? n
                                                                                                          : 0;
+}
+
+// Makes section "ComputerInfo<n>" for n >= 1. Reusing one string keeps naming an entry free of
+// allocations.
+void setEntrySection(QString &section, int n)
+{
+    if (section.size() < EntryPrefix.size() || !section.startsWith(EntryPrefix)) {
+        section.clear();
+        section.reserve(EntryPrefix.size() + 10);
+        section.append(QStringView(EntryPrefix));
+    }
+    section.truncate(EntryPrefix.size());
+    char16_t digits[10];
+    int length = 0;
+    for (auto v = static_cast<unsigned>(n); v != 0 || length == 0; v /= 10)
+        digits[length++] = static_cast<char16_t>(u'0' + v % 10);
+    while (length > 0)
+        section.append(QChar(digits[--length]));
 }
 
 } // namespace
@@ -79,12 +113,14 @@ QByteArray HexStringToMac(const QString &text)
     static const QRegularExpression handWritten(
         QStringLiteral("\\A(?:[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2}){5}|"
                        "[0-9A-Fa-f]{4}(?:\\.[0-9A-Fa-f]{4}){2})\\z"));
-    QString digits = text;
     // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
     const bool separated =
         std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c == u':' || c == u'-' || c == u'.'; });
+    QString stripped;
     if (separated && handWritten.match(text).hasMatch())
-        digits.remove(u':').remove(u'-').remove(u'.');
+        stripped = QString(text).remove(u':').remove(u'-').remove(u'.');
+    // Read through a const reference: indexing a shared copy would copy it.
+    const QString &digits = stripped.isNull() ? text : stripped;
 
     QByteArray mac(digits.size() / 2, '\0');
     for (qsizetype k = 0; k < mac.size(); ++k) {
@@ -112,9 +148,10 @@ void LoadComputers(IComputerList &list, const QString &path)
         highest = std::max(highest, entryNumber(section));
 
     const int last = LoadBound(count, highest);
+    QString section;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
-        const QString section = EntryPrefix + QString::number(i);
+        setEntrySection(section, i);
         info->ComputerName = ini.ReadString(section, NameKey, QString());
         info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, QString()));
         const QString text = info->ComputerName;
@@ -127,9 +164,10 @@ void SaveComputers(const IComputerList &list, const QString &path)
     TIniFile ini(path);
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
+    QString section;
     for (int i = 0; i < count; ++i) {
         const TComputerInfo *info = list.Record(i);
-        const QString section = EntryPrefix + QString::number(i + 1);
+        setEntrySection(section, i + 1);
         ini.WriteString(section, NameKey, info ? info->ComputerName : QString());
         ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : QString());
     }
