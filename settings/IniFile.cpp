@@ -486,6 +486,8 @@ TIniFile::Data &TIniFile::Loaded() const
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             data->readFailed = true;
         } else {
+            if (st.st_size > 0)
+                bytes.reserve(static_cast<qsizetype>(st.st_size));
             char buffer[65536];
             for (;;) {
                 const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -600,26 +602,33 @@ void TIniFile::WriteInteger(const QString &section, const QString &key, int valu
 QByteArray TIniFile::Contents() const
 {
     const Data &data = Loaded();
-    QByteArray out;
     qsizetype total = 0;
     const auto count = [&total](const Line &l) { total += l.text.size() + 2; };
-    const auto add = [&out](const Line &l) {
-        out.append(l.text);
-        out.append(eolBytes(l.eol));
-    };
     for (const Section &s : data.sections) {
         if (s.hasHeader)
             count(s.header);
         std::for_each(s.body.begin(), s.body.end(), count);
         std::for_each(s.trailer.begin(), s.trailer.end(), count);
     }
-    out.reserve(total);
+    if (total == 0)
+        return {};
+    // Copied straight into one buffer: appending line by line cost more than the copying.
+    QByteArray out(total, Qt::Uninitialized);
+    char *p = out.data();
+    const auto add = [&p](const Line &l) {
+        if (!l.text.isEmpty())
+            std::memcpy(p, l.text.constData(), static_cast<size_t>(l.text.size()));
+        p += l.text.size();
+        for (const char c : eolBytes(l.eol))
+            *p++ = c;
+    };
     for (const Section &s : data.sections) {
         if (s.hasHeader)
             add(s.header);
         std::for_each(s.body.begin(), s.body.end(), add);
         std::for_each(s.trailer.begin(), s.trailer.end(), add);
     }
+    out.truncate(p - out.constData());
     return out;
 }
 
