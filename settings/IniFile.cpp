@@ -142,6 +142,20 @@ size_t hashFolded(QByteArrayView bytes, size_t seed)
     return static_cast<size_t>(h ^ (h >> 32));
 }
 
+// Appends text as UTF-8; ASCII text straight into out's room, without an array in between.
+void appendUtf8(QByteArray &out, QStringView text)
+{
+    if (!std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        out.append(text.toUtf8());
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char *p = out.data() + at;
+    for (const QChar c : text)
+        *p++ = static_cast<char>(c.unicode());
+}
+
 // A section name as the index holds it.
 struct Name
 {
@@ -539,18 +553,23 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
     Data &data = Loaded();
 
     // A raw line break would start new keys or sections of the file's own.
-    QByteArray bytes;
+    QString oneLine = value;
     if (value.contains(u'\r') || value.contains(u'\n')) {
-        QString oneLine = value;
         oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-        bytes = oneLine.toUtf8();
-    } else {
-        bytes = value.toUtf8();
     }
     // Reading takes one pair of quotes off; another pair keeps a quoted name as it was typed.
-    if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') && bytes.back() == bytes.front())
-        bytes = '"' + bytes + '"';
+    // (Quotes are ASCII, so the text's first and last characters are its first and last bytes.)
+    const bool quoted = oneLine.size() >= 2 && (oneLine.front() == u'"' || oneLine.front() == u'\'') &&
+                        oneLine.back() == oneLine.front();
+    const qsizetype valueSize = oneLine.size() + (quoted ? 2 : 0); // in bytes, for ASCII
+    const auto appendValue = [&oneLine, quoted](QByteArray &out) {
+        if (quoted)
+            out.append('"');
+        appendUtf8(out, oneLine);
+        if (quoted)
+            out.append('"');
+    };
 
     const Utf8Name sectionName(section);
     auto s = data.sectionIndex.constFind(Name{sectionName.Bytes()});
@@ -559,7 +578,9 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
             last->eol = data.newLineEnd;
         Section &added = data.sections.emplace_back();
         added.hasHeader = true;
-        added.header.text = '[' + section.toUtf8() + ']';
+        added.header.text.reserve(section.size() + 2);
+        appendUtf8(added.header.text.append('['), section);
+        added.header.text.append(']');
         added.header.eol = data.newLineEnd;
         added.name = section.toUtf8();
         s = data.sectionIndex.insert(Name{added.name}, static_cast<qsizetype>(data.sections.size() - 1));
@@ -576,8 +597,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
             while (prefix < line.text.size() && isBlank(line.text[prefix]))
                 ++prefix;
         QByteArray text;
-        text.reserve(prefix + bytes.size());
-        text.append(QByteArrayView(line.text).first(prefix)).append(bytes);
+        text.reserve(prefix + valueSize);
+        appendValue(text.append(QByteArrayView(line.text).first(prefix)));
         line.text = std::move(text);
     } else {
         Line &before = target.body.empty() ? target.header : target.body.back();
@@ -585,7 +606,8 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
             before.eol = data.newLineEnd;
         Line &line = target.body.emplace_back();
         QByteArray keyBytes = key.toUtf8(); // owned: the index outlives this line's text
-        line.text = keyBytes + '=' + bytes;
+        line.text.reserve(keyBytes.size() + 1 + valueSize);
+        appendValue(line.text.append(keyBytes).append('='));
         line.eq = keyBytes.size();
         line.eol = data.newLineEnd;
         data.keyIndex.insert(KeyRef{s.value(), std::move(keyBytes)},
