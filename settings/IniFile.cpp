@@ -431,7 +431,7 @@ void TIniFile::Data::parse(QByteArray read)
                 if (indexed)
                     first = static_cast<qsizetype>(sections.size());
                 Section &s = sections.emplace_back();
-                s.body.reserve(4);
+                s.body.reserve(2); // a computer's entry: its name and its MAC address
                 s.hasHeader = true;
                 s.header = std::move(line);
                 s.name = std::move(name);
