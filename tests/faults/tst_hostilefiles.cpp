@@ -68,7 +68,7 @@ struct TMeasured
 };
 
 // Ends the child once its resident memory passes limitKb, so a runaway load fails the test
-// instead of the machine.
+// instead of taking the machine's memory.
 pid_t StartWatchdog(pid_t child, qint64 limitKb)
 {
     const pid_t dog = ::fork();
@@ -248,7 +248,8 @@ void TestHostileFiles::loadFinishes()
         ::_exit(0);
     }
     ::close(fds[1]);
-    const pid_t dog = StartWatchdog(pid, 2 * boundMb * 1024);
+    // The child starts out as resident as this process is now.
+    const pid_t dog = StartWatchdog(pid, StatusKb("VmRSS") + 2 * boundMb * 1024);
     TMeasured m;
     const ssize_t got = ::read(fds[0], &m, sizeof m);
     ::close(fds[0]);
