@@ -132,9 +132,26 @@ QByteArray HexStringToMac(const QString &text)
     return mac;
 }
 
-int LoadBound(int count, int highestStoredEntry)
+int LoadBound(int count, std::vector<int> storedEntries)
 {
-    return std::min(count, std::max(highestStoredEntry, MinLoadBound));
+    if (count <= 0)
+        return count;
+    std::sort(storedEntries.begin(), storedEntries.end());
+    storedEntries.erase(std::unique(storedEntries.begin(), storedEntries.end()), storedEntries.end());
+    int reach = 0;
+    int stored = 0;
+    for (const int entry : storedEntries) {
+        if (entry <= 0)
+            continue;
+        if (entry > count)
+            break;
+        ++stored;
+        // Entries beyond a wide gap would cost a row for every missing one before them.
+        if (entry - stored > MaxMissingEntries)
+            break;
+        reach = entry;
+    }
+    return std::min(count, std::max(reach, MinLoadBound));
 }
 
 void LoadComputers(IComputerList &list, const QString &path)
@@ -143,11 +160,13 @@ void LoadComputers(IComputerList &list, const QString &path)
     const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
     if (count <= 0)
         return;
-    int highest = 0;
-    for (const QString &section : ini.ReadSections())
-        highest = std::max(highest, entryNumber(section));
+    std::vector<int> stored;
+    for (const QString &section : ini.ReadSections()) {
+        if (const int entry = entryNumber(section); entry > 0)
+            stored.push_back(entry);
+    }
 
-    const int last = LoadBound(count, highest);
+    const int last = LoadBound(count, std::move(stored));
     QString section;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();

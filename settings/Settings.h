@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // The settings file of a program: workingDir, "/", then the program file's name with everything
 // from its last "." replaced by ".INI" ("netwake.exe" and "netwake" both give "netwake.INI").
 QString SettingsFilePath(const QString &workingDir, const QString &programPath);
@@ -19,12 +21,14 @@ QString MacToHexString(const QByteArray &mac);
 // A pair that is not two hex digits gives the byte 0.
 QByteArray HexStringToMac(const QString &text);
 
-// How many entries a load reads for a stored count: the count itself up to
-// max(highestStoredEntry, MinLoadBound), so every stored entry up to the highest "ComputerInfoN"
-// loads and small counts hold exactly, while a count of 2147483647 can't exhaust memory.
-// Returns 0 or less when count is 0 or less.
+// How many entries a load reads for a stored count: the count itself, up to the highest stored
+// "ComputerInfoN" that has at most MaxMissingEntries missing entries below it, and at least
+// MinLoadBound. Small counts hold exactly and every stored entry of a real list loads, while neither
+// a count of 2147483647 nor a lone far entry can fill memory with empty rows.
+// storedEntries may be in any order. Returns 0 or less when count is 0 or less.
 inline constexpr int MinLoadBound = 1024;
-int LoadBound(int count, int highestStoredEntry);
+inline constexpr int MaxMissingEntries = 65536;
+int LoadBound(int count, std::vector<int> storedEntries);
 
 // Appends the stored computers to the list, unselected, in stored order. The list is not emptied
 // first. A failure in one entry keeps the rows appended before it and propagates. A missing or

@@ -380,6 +380,10 @@ void TestSettings::loadBound_data()
     QTest::addRow("small count, more stored") << 2 << QList<int>{1, 2, 3} << 2;
     QTest::addRow("huge count, few stored") << INT_MAX << QList<int>{1, 2} << MinLoadBound;
     QTest::addRow("huge count, high entry stored") << INT_MAX << QList<int>{1, 3000} << 3000;
+    QTest::addRow("huge count, entry beyond a wide gap")
+        << INT_MAX << QList<int>{1, 2, MaxMissingEntries + 10} << MinLoadBound;
+    QTest::addRow("huge count, lone entry 2147483647") << INT_MAX << QList<int>{1, INT_MAX} << MinLoadBound;
+    QTest::addRow("huge count, entries past a narrow gap") << INT_MAX << QList<int>{1, 5000, 5001} << 5001;
     QTest::addRow("count at the floor") << MinLoadBound + 1 << QList<int>{1} << MinLoadBound;
     QTest::addRow("negative") << -5 << QList<int>{1} << 0;
 }
