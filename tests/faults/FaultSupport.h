@@ -4,6 +4,7 @@
 // dropped privilege ends with it), peak memory of a child, and lists to save.
 
 #include "core/ComputerList.h"
+#include "tests/common/TestFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -168,18 +169,6 @@ inline QString Difference(const IComputerList &a, const IComputerList &b)
             return QStringLiteral("row %1: %2 against %3").arg(i).arg(a.Text(i), b.Text(i));
     }
     return {};
-}
-
-inline QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 } // namespace faults

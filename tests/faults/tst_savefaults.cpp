@@ -119,16 +119,16 @@ void TestSaveFaults::killedDuringSaves()
     // original, B over that and A over that again shows what each looks like on disk, and that
     // saving the same list always gives the same bytes.
     const QByteArray original = OriginalFile();
-    QVERIFY(WriteAll(FPath, original));
+    QVERIFY(WriteFile(FPath, original));
     SaveComputers(a, FPath);
-    const QByteArray fileA = ReadAll(FPath);
+    const QByteArray fileA = ReadFile(FPath);
     SaveComputers(b, FPath);
-    const QByteArray fileB = ReadAll(FPath);
+    const QByteArray fileB = ReadFile(FPath);
     QCOMPARE(Difference(Loaded(FPath), b), QString());
     SaveComputers(a, FPath);
-    QVERIFY(ReadAll(FPath) == fileA);
+    QVERIFY(ReadFile(FPath) == fileA);
     QCOMPARE(Difference(Loaded(FPath), a), QString());
-    QVERIFY(WriteAll(FPath, original));
+    QVERIFY(WriteFile(FPath, original));
 
     // How long a save takes in a forked child (longer than here: its first writes copy pages),
     // so the kills land anywhere from early in the first save to just after it.
@@ -144,7 +144,7 @@ void TestSaveFaults::killedDuringSaves()
     QCOMPARE(::waitpid(trial, &trialStatus, 0), trial);
     const qint64 saveMs = std::max<qint64>(clock.elapsed(), 10);
     QVERIFY(WIFEXITED(trialStatus) && WEXITSTATUS(trialStatus) == 0);
-    QVERIFY(ReadAll(FPath) == fileB);
+    QVERIFY(ReadFile(FPath) == fileB);
 
     int asA = 0;
     int asB = 0;
@@ -168,7 +168,7 @@ void TestSaveFaults::killedDuringSaves()
         QCOMPARE(::waitpid(pid, &status, 0), pid);
         QVERIFY2(WIFSIGNALED(status), "the saving child ended before it was killed");
 
-        const QByteArray now = ReadAll(FPath);
+        const QByteArray now = ReadFile(FPath);
         if (now == fileA)
             ++asA;
         else if (now == fileB)
@@ -219,8 +219,8 @@ void TestSaveFaults::fullFileSystem()
                     "size=64k,mode=0755") != 0)
             return Skip(QStringLiteral("no small tmpfs: ") + Errno("mount"));
         const QString path = mountPoint + u'/' + FileName;
-        CHILD_CHECK(WriteAll(path, OriginalFile()), QStringLiteral("writing the original file"));
-        const QByteArray before = ReadAll(path);
+        CHILD_CHECK(WriteFile(path, OriginalFile()), QStringLiteral("writing the original file"));
+        const QByteArray before = ReadFile(path);
 
         // Fill the file system, then give back what the case leaves room for.
         const QString filler = mountPoint + QStringLiteral("/filler");
@@ -238,7 +238,7 @@ void TestSaveFaults::fullFileSystem()
         Fill(list, QStringLiteral("a computer with a long name "), 500, 'F');
         if (const QString why = ExpectWriteFailure(list, path); !why.isEmpty())
             return Fail(QStringLiteral("save on a full file system: ") + why);
-        CHILD_CHECK(ReadAll(path) == before, QStringLiteral("the old file changed"));
+        CHILD_CHECK(ReadFile(path) == before, QStringLiteral("the old file changed"));
         CHILD_CHECK(Others(mountPoint, {FileName, QStringLiteral("filler")}).isEmpty(),
                     QStringLiteral("left behind: ") +
                         Others(mountPoint, {FileName, QStringLiteral("filler")}).join(' '));
@@ -259,7 +259,7 @@ void TestSaveFaults::fullFileSystem()
 void TestSaveFaults::directoryAtSettingsPath()
 {
     QVERIFY(QDir().mkpath(FPath + QStringLiteral("/inside")));
-    QVERIFY(WriteAll(FPath + QStringLiteral("/inside/file"), "kept"));
+    QVERIFY(WriteFile(FPath + QStringLiteral("/inside/file"), "kept"));
 
     QCOMPARE(Loaded(FPath).Count(), 0);
     TMemoryComputerList list;
@@ -267,7 +267,7 @@ void TestSaveFaults::directoryAtSettingsPath()
     QCOMPARE(ExpectWriteFailure(list, FPath), QString());
     QCOMPARE(list.Count(), 3);
     QVERIFY(QFileInfo(FPath).isDir());
-    QCOMPARE(ReadAll(FPath + QStringLiteral("/inside/file")), QByteArray("kept"));
+    QCOMPARE(ReadFile(FPath + QStringLiteral("/inside/file")), QByteArray("kept"));
     QCOMPARE(Others(FDir->path(), {FileName}), QStringList());
 
     QVERIFY(QDir(FPath).removeRecursively());
@@ -288,8 +288,8 @@ void TestSaveFaults::directoryRefusesNewFiles()
     const QString dir = FDir->filePath(QStringLiteral("refusing"));
     QVERIFY(QDir().mkpath(dir));
     const QString path = dir + u'/' + FileName;
-    QVERIFY(WriteAll(path, OriginalFile()));
-    const QByteArray before = ReadAll(path);
+    QVERIFY(WriteFile(path, OriginalFile()));
+    const QByteArray before = ReadFile(path);
     // Another user may go into the directory but make nothing in it; the file itself is theirs to write.
     QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(dir).constData(), readOnlyMount ? 0755 : 0555) == 0);
@@ -317,7 +317,7 @@ void TestSaveFaults::directoryRefusesNewFiles()
         } catch (const EIniFileException &e) {
             CHILD_CHECK(e.Message() == path + QStringLiteral(" に書き込めません"),
                         QStringLiteral("message ") + e.Message());
-            CHILD_CHECK(ReadAll(path) == before, QStringLiteral("the old file changed"));
+            CHILD_CHECK(ReadFile(path) == before, QStringLiteral("the old file changed"));
             CHILD_CHECK(Others(dir, {FileName}).isEmpty(),
                         QStringLiteral("left behind: ") + Others(dir, {FileName}).join(' '));
             return Ok(QStringLiteral("the save failed and the old file is intact"));
@@ -339,7 +339,7 @@ void TestSaveFaults::fileReplacedBetweenLoadAndSave_data()
 void TestSaveFaults::fileReplacedBetweenLoadAndSave()
 {
     QFETCH(QString, how);
-    QVERIFY(WriteAll(FPath, OriginalFile()));
+    QVERIFY(WriteFile(FPath, OriginalFile()));
     TMemoryComputerList list = Loaded(FPath);
     QCOMPARE(list.Count(), 3);
     list.Delete(1);
@@ -353,10 +353,10 @@ void TestSaveFaults::fileReplacedBetweenLoadAndSave()
                               "[Theirs]\nsetting=on\n";
     if (how == "rename") {
         const QString staged = FDir->filePath(QStringLiteral("staged"));
-        QVERIFY(WriteAll(staged, theirs));
+        QVERIFY(WriteFile(staged, theirs));
         QVERIFY(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(FPath).constData()) == 0);
     } else if (how == "rewrite") {
-        QVERIFY(WriteAll(FPath, theirs));
+        QVERIFY(WriteFile(FPath, theirs));
     } else {
         QVERIFY(QFile::remove(FPath));
     }
@@ -377,9 +377,9 @@ void TestSaveFaults::fileReplacedBetweenLoadAndSave()
              QStringLiteral("theirs 5"));
     QCOMPARE(ini.ReadString(QStringLiteral("Theirs"), QStringLiteral("setting"), QString()),
              QStringLiteral("on"));
-    QVERIFY(
-        ReadAll(FPath).startsWith("; written by another program\n[Settings]\nComputerCount=3\nTheirKey=1\n"));
-    QVERIFY(ReadAll(FPath).contains("[ComputerInfo5]\nComputerName=theirs 5\nMacAddress=0B0000000005\n"));
+    QVERIFY(ReadFile(FPath).startsWith(
+        "; written by another program\n[Settings]\nComputerCount=3\nTheirKey=1\n"));
+    QVERIFY(ReadFile(FPath).contains("[ComputerInfo5]\nComputerName=theirs 5\nMacAddress=0B0000000005\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveFaults)

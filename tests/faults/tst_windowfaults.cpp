@@ -152,7 +152,7 @@ int SaveScenario(const QString &dir, const QString &kind)
     if (kind == "full") {
         if (::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
             return Report({{"setup_failed", Errno("mount tmpfs")}});
-        if (!WriteAll(path, ThreeComputers))
+        if (!WriteFile(path, ThreeComputers))
             return Report({{"setup_failed", "writing the settings file"}});
         QFile fill(filler);
         if (!fill.open(QIODevice::WriteOnly))
@@ -161,13 +161,13 @@ int SaveScenario(const QString &dir, const QString &kind)
         while (fill.write(block) == block.size() && fill.flush()) {
         }
     } else {
-        if (!WriteAll(path, ThreeComputers))
+        if (!WriteFile(path, ThreeComputers))
             return Report({{"setup_failed", "writing the settings file"}});
         if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return Report({{"setup_failed", Errno("read-only bind mount")}});
     }
-    const QByteArray original = ReadAll(path);
+    const QByteArray original = ReadFile(path);
 
     int argc = 1;
     char name[] = "tst_windowfaults";
@@ -186,7 +186,7 @@ int SaveScenario(const QString &dir, const QString &kind)
         out["closed_first"] = form.close();
         out["visible_after_first"] = form.isVisible();
         out["boxes_after_first"] = boxes->Boxes;
-        out["file_intact_after_first"] = ReadAll(path) == original;
+        out["file_intact_after_first"] = ReadFile(path) == original;
         out["rows_after_first"] = list->Count();
         QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll(FileName);
@@ -219,7 +219,7 @@ int SendScenario(const QString &dir)
     if (const QString why = NotOwnLoopbackOnlyNamespace(); !why.isEmpty())
         return Report({{"refused", why}});
     const QString path = dir + u'/' + FileName;
-    if (!WriteAll(path, ThreeComputers))
+    if (!WriteFile(path, ThreeComputers))
         return Report({{"setup_failed", "writing the settings file"}});
 
     int argc = 1;
@@ -280,7 +280,7 @@ int SendScenario(const QString &dir)
     out["packets_right"] = packetsRight;
     out["rows"] = list->Count();
     out["closed"] = form.close();
-    out["file_untouched"] = ReadAll(path) == ThreeComputers;
+    out["file_untouched"] = ReadFile(path) == ThreeComputers;
     return Report(out);
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/ComputerListBox.h"
 #include "mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
+#include "tests/common/TestFiles.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -69,14 +70,6 @@ private:
     const std::shared_ptr<QList<Datagram>> FLog;
     const std::optional<int> FFailAt;
 };
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 QStringList StoredNames(const QString &path)
 {

@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "tests/common/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,21 +11,6 @@ using Write = QStringList; // section, key, value
 using Writes = QList<Write>;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QString dataFile(const QString &name)
 {
@@ -112,7 +98,7 @@ void TestIniFile::countGrammar()
 void TestIniFile::readInteger()
 {
     const QString path = FDir.filePath(QStringLiteral("integer.ini"));
-    writeFile(path, "[S]\nGood= 0x10 \nBad=12abc\nEmpty=\n");
+    QVERIFY(WriteFile(path, "[S]\nGood= 0x10 \nBad=12abc\nEmpty=\n"));
     const TIniFile ini(path);
     QCOMPARE(ini.ReadInteger("S", "Good", 7), 16);
     QCOMPARE(ini.ReadInteger("S", "Bad", 7), 7);
@@ -227,7 +213,7 @@ void TestIniFile::readCutsAtCharacterBoundary()
     QFETCH(QByteArray, value);
     QFETCH(QString, expected);
     const QString path = FDir.filePath(QStringLiteral("long.ini"));
-    writeFile(path, "[S]\r\nName=" + value + "\r\n");
+    QVERIFY(WriteFile(path, "[S]\r\nName=" + value + "\r\n"));
     const TIniFile ini(path);
     QCOMPARE(ini.ReadString("S", "Name", {}), expected);
 }
@@ -290,18 +276,18 @@ void TestIniFile::writes()
     const QString path = FDir.filePath(QStringLiteral("written.ini"));
     QFile::remove(path);
     if (!input.isEmpty())
-        writeFile(path, readFile(dataFile(input)));
-    const QByteArray before = readFile(path);
-    const QByteArray wanted = readFile(dataFile(expected));
+        QVERIFY(WriteFile(path, ReadFile(dataFile(input))));
+    const QByteArray before = ReadFile(path);
+    const QByteArray wanted = ReadFile(dataFile(expected));
     QVERIFY(!wanted.isEmpty());
 
     TIniFile ini(path);
     for (const Write &w : writes)
         ini.WriteString(w[0], w[1], w[2]);
     QCOMPARE(ini.Contents(), wanted);
-    QCOMPARE(readFile(path), before); // nothing on disk until UpdateFile
+    QCOMPARE(ReadFile(path), before); // nothing on disk until UpdateFile
     ini.UpdateFile();
-    QCOMPARE(readFile(path), wanted);
+    QCOMPARE(ReadFile(path), wanted);
 
     // What was written reads back, line breaks as blanks, from this object and a fresh one.
     const TIniFile reread(path);

@@ -3,6 +3,7 @@
 
 #include "core/ComputerList.h"
 #include "core/Errors.h"
+#include "tests/common/TestFiles.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -21,20 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
-}
 
 QString dataFile(const QString &name)
 {
@@ -136,7 +123,7 @@ Outcome saveInChild(const std::function<QString()> &setup, const IComputerList &
             }
             o.rowsAfter = rows(list);
             o.existsAfter = QFileInfo::exists(path);
-            o.after = readFile(path);
+            o.after = ReadFile(path);
             o.entriesAfter = entries(dir);
         }
         QByteArray bytes;
@@ -366,7 +353,7 @@ void TestSettings::loadCountForms()
 {
     QFETCH(QByteArray, count);
     QFETCH(int, expected);
-    QVERIFY(writeFile(path(), "[Settings]\nComputerCount=" + count +
+    QVERIFY(WriteFile(path(), "[Settings]\nComputerCount=" + count +
                                   "\n[ComputerInfo1]\nComputerName=a\n[ComputerInfo2]\nComputerName=b\n"));
     QCOMPARE(loadedRows(path()).size(), expected);
 }
@@ -397,7 +384,7 @@ void TestSettings::loadBound()
     for (int i : stored)
         text += "[ComputerInfo" + QByteArray::number(i) + "]\nComputerName=n" + QByteArray::number(i) + "\n";
     text += "[ComputerInfo0]\n[ComputerInfo09999]\n[ComputerInfo+9999]\n[ComputerInfoX]\n"; // not entries
-    QVERIFY(writeFile(path(), text));
+    QVERIFY(WriteFile(path(), text));
 
     const QStringList loaded = loadedRows(path());
     QCOMPARE(loaded.size(), expected);
@@ -424,7 +411,7 @@ void TestSettings::loadShiftJisFileFromWindows()
     QCOMPARE(rows(list), expected);
 
     SaveComputers(list, path());
-    const QByteArray saved = readFile(path());
+    const QByteArray saved = ReadFile(path());
     QVERIFY(saved.contains("\r\nComputerName=" + QStringLiteral("会議室のPC").toUtf8() + "\r\n"));
     QVERIFY(saved.contains("\r\nComputerName=" + QStringLiteral("ファイルサーバー").toUtf8() + "\r\n"));
     QVERIFY(!saved.contains("\n\n") && saved.count('\n') == saved.count("\r\n"));
@@ -440,10 +427,10 @@ void TestSettings::loadAppendsAndCreatesNoFile()
     QVERIFY(!QFileInfo::exists(path()));
 
     QVERIFY(QFile::copy(dataFile(QStringLiteral("load-letter-case.ini")), path()));
-    const QByteArray before = readFile(path());
+    const QByteArray before = ReadFile(path());
     LoadComputers(list, path());
     QCOMPARE(rows(list), QStringList({"kept|010101010101", "Office PC|001B213A4F5C", "NAS|00E04C680001"}));
-    QCOMPARE(readFile(path()), before);
+    QCOMPARE(ReadFile(path()), before);
 }
 
 void TestSettings::failedLoadKeepsEarlierRows()
@@ -460,7 +447,7 @@ void TestSettings::saveNewFileAsWindowsWrites()
     list.Add(QStringLiteral("Office PC"), QByteArray("\x00\x1B\x21\x3A\x4F\x5C", 6));
     list.Add(QStringLiteral("NAS"), QByteArray("\x00\xE0\x4C\x68\x00\x01", 6));
     SaveComputers(list, path());
-    QCOMPARE(readFile(path()), readFile(dataFile(QStringLiteral("new-two-computers.expected.ini"))));
+    QCOMPARE(ReadFile(path()), ReadFile(dataFile(QStringLiteral("new-two-computers.expected.ini"))));
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(path()).constData(), &st), 0);
     const mode_t mask = ::umask(0);
@@ -485,7 +472,7 @@ void TestSettings::saveThenLoadGivesSameRows()
     TMemoryComputerList tooLong;
     tooLong.Add(QString(3000, u'x'), QByteArray(6, '\x02'));
     SaveComputers(tooLong, path());
-    QVERIFY(readFile(path()).contains(QByteArray(3000, 'x')));
+    QVERIFY(ReadFile(path()).contains(QByteArray(3000, 'x')));
     QCOMPARE(loadedRows(path()), QStringList{QString(2047, u'x') + "|020202020202"});
 }
 
@@ -495,17 +482,17 @@ void TestSettings::saveKeepsUnknownContent()
     TMemoryComputerList list;
     list.Add(QStringLiteral("Office PC"), QByteArray("\x00\x1B\x21\x3A\x4F\x5C", 6));
     SaveComputers(list, path());
-    QCOMPARE(readFile(path()), readFile(dataFile(QStringLiteral("unknown-content.expected.ini"))));
+    QCOMPARE(ReadFile(path()), ReadFile(dataFile(QStringLiteral("unknown-content.expected.ini"))));
 }
 
 void TestSettings::saveRereadsFileReplacedSinceLoad()
 {
-    QVERIFY(writeFile(path(), "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=a\nMacAddress=\n"));
+    QVERIFY(WriteFile(path(), "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=a\nMacAddress=\n"));
     TMemoryComputerList list;
     LoadComputers(list, path());
-    QVERIFY(writeFile(path(), "[Other]\nAdded=by another program\n"));
+    QVERIFY(WriteFile(path(), "[Other]\nAdded=by another program\n"));
     SaveComputers(list, path());
-    QCOMPARE(readFile(path()), QByteArray("[Other]\nAdded=by another program\n[Settings]\nComputerCount=1\n"
+    QCOMPARE(ReadFile(path()), QByteArray("[Other]\nAdded=by another program\n[Settings]\nComputerCount=1\n"
                                           "[ComputerInfo1]\nComputerName=a\nMacAddress=\n"));
 }
 
@@ -530,14 +517,14 @@ void TestSettings::shorterListLeavesHigherEntries()
     for (int i = 1; i <= 5; ++i)
         list.Add(QStringLiteral("PC%1").arg(i), QByteArray(6, static_cast<char>(i)));
     SaveComputers(list, path());
-    const QByteArray fiveSaved = readFile(path());
+    const QByteArray fiveSaved = ReadFile(path());
     const qsizetype entry4 = fiveSaved.indexOf("[ComputerInfo4]");
     QVERIFY(entry4 > 0);
 
     list.Delete(3);
     list.Delete(0);
     SaveComputers(list, path());
-    const QByteArray threeSaved = readFile(path());
+    const QByteArray threeSaved = ReadFile(path());
     QCOMPARE(TIniFile(path()).ReadInteger("Settings", "ComputerCount", -1), 3);
     QVERIFY(threeSaved.endsWith(fiveSaved.sliced(entry4))); // entries 4 and 5 byte for byte
     QCOMPARE(loadedRows(path()), QStringList({"PC2|020202020202", "PC3|030303030303", "PC5|050505050505"}));
@@ -553,7 +540,7 @@ void TestSettings::saveKeepsModeLinkAndLeavesNoTempFile()
 {
     QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("real")));
     const QString target = FDir->filePath(QStringLiteral("real/settings.ini"));
-    QVERIFY(writeFile(target, "; mine\n"));
+    QVERIFY(WriteFile(target, "; mine\n"));
     QVERIFY(::chmod(QFile::encodeName(target).constData(), 0640) == 0);
     QCOMPARE(::symlink("real/settings.ini", QFile::encodeName(path()).constData()), 0);
 
@@ -563,7 +550,7 @@ void TestSettings::saveKeepsModeLinkAndLeavesNoTempFile()
 
     QVERIFY(QFileInfo(path()).isSymLink());
     QCOMPARE(QFile::symLinkTarget(path()), QFileInfo(target).absoluteFilePath());
-    QVERIFY(readFile(target).startsWith("; mine\n[Settings]\nComputerCount=1\n"));
+    QVERIFY(ReadFile(target).startsWith("; mine\n[Settings]\nComputerCount=1\n"));
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, 0640u);
@@ -604,7 +591,7 @@ void TestSettings::failedSaveChangesNothing()
         "; kept\r\n[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n";
     const bool oldFile = failure != Failure::DirectoryAtPath && failure != Failure::ReadOnlyMountNoFile;
     if (oldFile)
-        QVERIFY(writeFile(file, old));
+        QVERIFY(WriteFile(file, old));
     if (failure == Failure::DirectoryAtPath)
         QVERIFY(QDir().mkdir(file));
     // The temporary directory is private to root; a dropped privilege must still reach into it.
@@ -635,7 +622,7 @@ void TestSettings::failedSaveChangesNothing()
                 return skip;
             if (::mount("tmpfs", dirName.constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
                 return QStringLiteral("SKIP can't mount a tmpfs: ") + QString::fromLocal8Bit(strerror(errno));
-            if (!writeFile(file, old))
+            if (!WriteFile(file, old))
                 return QStringLiteral("can't write the old file on the tmpfs");
             QFile filler(dir + QStringLiteral("/filler"));
             if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -675,7 +662,7 @@ void TestSettings::failedSaveChangesNothing()
     if (failure == Failure::DirectoryAtPath) {
         QVERIFY(QFileInfo(file).isDir());
     } else if (failure == Failure::FileNotReadable) {
-        QCOMPARE(readFile(file), old); // the child could not read it back; we can
+        QCOMPARE(ReadFile(file), old); // the child could not read it back; we can
     } else {
         QCOMPARE(o.existsAfter, oldFile);
         QCOMPARE(o.after, oldFile ? old : QByteArray());
