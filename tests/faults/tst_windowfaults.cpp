@@ -8,6 +8,7 @@
 #include "mainwindow/ComputerListBox.h"
 #include "mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
+#include "tests/common/TestLists.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -75,16 +76,6 @@ private:
     int &FCalls;
     TIdUDPClient FInner;
 };
-
-QJsonArray StoredNames(const QString &path)
-{
-    TMemoryComputerList list;
-    LoadComputers(list, path);
-    QJsonArray names;
-    for (int i = 0; i < list.Count(); ++i)
-        names.append(list.Text(i));
-    return names;
-}
 
 void ClickRow(TComputerListBox *list, int row)
 {
@@ -205,7 +196,7 @@ int SaveScenario(const QString &dir, const QString &kind)
     const int code = QApplication::exec();
     out["exec"] = code;
     out["boxes"] = boxes->Boxes;
-    out["stored"] = StoredNames(path);
+    out["stored"] = QJsonArray::fromStringList(StoredNames(path));
     return Report(out, code);
 }
 

@@ -1,5 +1,6 @@
 #include "core/Errors.h"
 #include "mainwindow/ComputerListBox.h"
+#include "tests/common/TestLists.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -14,16 +15,6 @@ std::unique_ptr<TComputerInfo> MakeInfo(const QString &name)
     info->ComputerName = name;
     info->MacAddress = QByteArray::fromHex("001b213a4f5c");
     return info;
-}
-
-QList<int> SelectedRows(const TComputerListBox &list)
-{
-    QList<int> rows;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Selected(i))
-            rows.append(i);
-    }
-    return rows;
 }
 
 } // namespace

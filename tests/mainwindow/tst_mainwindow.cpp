@@ -5,6 +5,7 @@
 #include "mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
 #include "tests/common/TestFiles.h"
+#include "tests/common/TestLists.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -70,26 +71,6 @@ private:
     const std::shared_ptr<QList<Datagram>> FLog;
     const std::optional<int> FFailAt;
 };
-
-QStringList StoredNames(const QString &path)
-{
-    TMemoryComputerList list;
-    LoadComputers(list, path);
-    QStringList names;
-    for (int i = 0; i < list.Count(); ++i)
-        names.append(list.Text(i));
-    return names;
-}
-
-QList<int> SelectedRows(const IComputerList &list)
-{
-    QList<int> rows;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Selected(i))
-            rows.append(i);
-    }
-    return rows;
-}
 
 } // namespace
 
