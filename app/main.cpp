@@ -1,5 +1,5 @@
-#include "dialog/MessageBoxes.h"
-#include "mainwindow/PellmoraUnit1.h"
+#include "qt/dialog/MessageBoxes.h"
+#include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
 #include "wol/UdpClient.h"
 

@@ -2,9 +2,9 @@
 // go below. bench/run turns the pairs into ratios.
 
 #include "bench/BenchData.h"
-#include "dialog/MessageBoxes.h"
-#include "mainwindow/ComputerListBox.h"
-#include "mainwindow/PellmoraUnit1.h"
+#include "qt/dialog/MessageBoxes.h"
+#include "qt/mainwindow/ComputerListBox.h"
+#include "qt/mainwindow/PellmoraUnit1.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 

@@ -1,8 +1,8 @@
 // The program's own start-up, as app/main.cpp runs it, ending at the first show (see TShownProbe).
 
 #include "bench/ShownProbe.h"
-#include "dialog/MessageBoxes.h"
-#include "mainwindow/PellmoraUnit1.h"
+#include "qt/dialog/MessageBoxes.h"
+#include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
 #include "wol/UdpClient.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "core/Bytes.h"
 
-// One computer of the list. MacAddress holds raw bytes in transmission order and carries its own
-// length: a zero byte is an ordinary byte, and a record loaded from a hand-edited file may hold
-// more or fewer than six.
+#include <string>
+
+// One computer of the list. MacAddress holds raw bytes in transmission order: a record loaded
+// from a hand-edited file may hold more or fewer than six. ComputerName is UTF-8.
 struct TComputerInfo
 {
-    QByteArray MacAddress;
-    QString ComputerName;
+    TBytes MacAddress;
+    std::string ComputerName;
 };

@@ -1,5 +1,5 @@
 #include "core/Errors.h"
 
-EListError::EListError(int index) : Exception(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
+EListError::EListError(int index) : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
 
-EOutOfResources::EOutOfResources() : Exception(QStringLiteral("行を挿入できません")) {}
+EOutOfResources::EOutOfResources() : Exception("行を挿入できません") {}

@@ -1,24 +1,21 @@
 #pragma once
 
-#include <QString>
-
 #include <exception>
 #include <string>
 
-// Every failure of the program is one of these. The message is what the user is shown; the class
-// name is what the start-up error box names.
+// Every failure of the program is one of these. The message (UTF-8) is what the user is shown; the
+// class name is what the start-up error box names.
 class Exception : public std::exception
 {
 public:
-    explicit Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toStdString()) {}
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
 
-    const QString &Message() const noexcept { return FMessage; }
+    const std::string &Message() const noexcept { return FMessage; }
     virtual const char *ClassName() const noexcept { return "Exception"; }
-    const char *what() const noexcept override { return FUtf8.c_str(); }
+    const char *what() const noexcept override { return FMessage.c_str(); }
 
 private:
-    QString FMessage;
-    std::string FUtf8;
+    std::string FMessage;
 };
 
 // A row index outside the list. Message: "List index out of bounds (N)".

@@ -1,25 +1,29 @@
 #pragma once
 
+#include "core/Bytes.h"
 #include "core/ComputerList.h"
 
-#include <QByteArray>
-#include <QString>
-
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
 
-// The settings file of a program: workingDir, "/", then the program file's name with everything
-// from its last "." replaced by ".INI" ("netwake.exe" and "netwake" both give "netwake.INI").
-QString SettingsFilePath(const QString &workingDir, const QString &programPath);
-// SettingsFilePath for this process: its working directory now and its executable's real path.
-QString CurrentSettingsFilePath();
+// The settings file of a program: workingDir, a separator, then the program file's name with
+// everything from its last "." replaced by ".INI" ("netwake.exe" and "netwake" both give
+// "netwake.INI"). The name is what follows the last separator ("/"; on Windows also "\" and the
+// drive colon). The path keeps the system's own bytes or UTF-16 units throughout.
+std::filesystem::path SettingsFilePath(const std::filesystem::path &workingDir,
+                                       const std::filesystem::path &programPath);
+// SettingsFilePath for this process: its working directory now and its program file's path.
+std::filesystem::path CurrentSettingsFilePath();
 
 // Two upper-case hex digits per byte, no separators; empty for no bytes.
-QString MacToHexString(const QByteArray &mac);
-// (length / 2) bytes, length counted in UTF-16 units, from pairs of hex digits of either case; an
+std::string MacToHexString(const TBytes &mac);
+// (length / 2) bytes, length counted in characters, from pairs of hex digits of either case; an
 // odd last character is ignored.
 // "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
 // A pair that is not two hex digits gives the byte 0.
-QByteArray HexStringToMac(const QString &text);
+TBytes HexStringToMac(std::string_view text);
 
 // How many entries a load reads for a stored count: the count itself, up to the highest stored
 // "ComputerInfoN" that has at most MaxMissingEntries missing entries below it, and at least
@@ -33,7 +37,7 @@ int LoadBound(int count, std::vector<int> storedEntries);
 // Appends the stored computers to the list, unselected, in stored order. The list is not emptied
 // first. A failure in one entry keeps the rows appended before it and propagates. A missing or
 // unreadable file adds nothing and is not created. Reads at most LoadBound() entries.
-void LoadComputers(IComputerList &list, const QString &path);
+void LoadComputers(IComputerList &list, const std::filesystem::path &path);
 // Writes the count and every row's entry. All or nothing: on failure the file on disk is unchanged
 // and EIniFileException ("<path> に書き込めません") propagates.
-void SaveComputers(const IComputerList &list, const QString &path);
+void SaveComputers(const IComputerList &list, const std::filesystem::path &path);

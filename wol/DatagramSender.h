@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "core/Bytes.h"
 
 #include <cstdint>
+#include <string>
 
-// Sends one datagram. Throws on failure (see ESocketError); returns once the system took it.
+// Sends one datagram. Throws on failure (see EIdSocketError); returns once the system took it.
 class IDatagramSender
 {
 public:
     virtual ~IDatagramSender() = default;
-    virtual void Send(const QString &host, std::uint16_t port, const QByteArray &payload) = 0;
+    virtual void Send(const std::string &host, std::uint16_t port, const TBytes &payload) = 0;
 };

@@ -1,22 +1,22 @@
 #include "wol/WakeOnLan.h"
 
-QByteArray BuildMagicPacket(const QByteArray &mac)
+TBytes BuildMagicPacket(const TBytes &mac)
 {
-    QByteArray packet(6, '\xFF');
+    TBytes packet(6, 0xFF);
     packet.reserve(6 + 16 * mac.size());
     for (int copy = 0; copy < 16; ++copy)
-        packet.append(mac);
+        packet.insert(packet.end(), mac.begin(), mac.end());
     return packet;
 }
 
 void WakeSelectedComputers(const IComputerList &list, IDatagramSender &sender)
 {
-    const QString host = QString::fromLatin1(WakeOnLanHost);
+    const std::string host = WakeOnLanHost;
     const int count = list.Count();
     for (int i = 0; i < count; ++i) {
         if (!list.Selected(i))
             continue;
-        const QByteArray packet = BuildMagicPacket(list.Record(i)->MacAddress);
+        const TBytes packet = BuildMagicPacket(list.Record(i)->MacAddress);
         for (int copy = 0; copy < 3; ++copy)
             sender.Send(host, WakeOnLanPort, packet);
     }

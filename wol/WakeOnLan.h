@@ -1,9 +1,8 @@
 #pragma once
 
+#include "core/Bytes.h"
 #include "core/ComputerList.h"
 #include "wol/DatagramSender.h"
-
-#include <QByteArray>
 
 #include <cstdint>
 
@@ -11,7 +10,7 @@ inline constexpr const char *WakeOnLanHost = "255.255.255.255";
 inline constexpr std::uint16_t WakeOnLanPort = 9001;
 
 // Six 0xFF bytes, then the MAC bytes sixteen times: 6 + 16 * n bytes.
-QByteArray BuildMagicPacket(const QByteArray &mac);
+TBytes BuildMagicPacket(const TBytes &mac);
 
 // Sends the magic packet three times for every selected row, rows in ascending order. Stops at the
 // first failed send and rethrows it. Changes nothing in the list.

@@ -4,9 +4,9 @@
 // the child. Message boxes are answered by a recorder.
 
 #include "FaultSupport.h"
-#include "dialog/MessageBoxes.h"
-#include "mainwindow/ComputerListBox.h"
-#include "mainwindow/PellmoraUnit1.h"
+#include "qt/dialog/MessageBoxes.h"
+#include "qt/mainwindow/ComputerListBox.h"
+#include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
 #include "tests/common/TestLists.h"
 #include "wol/UdpClient.h"

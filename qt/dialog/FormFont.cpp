@@ -1,4 +1,4 @@
-#include "dialog/FormFont.h"
+#include "qt/dialog/FormFont.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,5 +1,5 @@
 #include "core/Errors.h"
-#include "mainwindow/ComputerListBox.h"
+#include "qt/mainwindow/ComputerListBox.h"
 #include "tests/common/TestLists.h"
 
 #include <QInputMethodEvent>

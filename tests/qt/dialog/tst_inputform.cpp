@@ -1,5 +1,5 @@
-#include "dialog/InputFormUnit.h"
-#include "dialog/MessageBoxes.h"
+#include "qt/dialog/InputFormUnit.h"
+#include "qt/dialog/MessageBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,11 +1,11 @@
-#include "mainwindow/PellmoraUnit1.h"
+#include "qt/mainwindow/PellmoraUnit1.h"
 
 #include "core/Errors.h"
-#include "dialog/FormFont.h"
-#include "dialog/InputFormUnit.h"
-#include "dialog/MessageBoxes.h"
-#include "mainwindow/ActionBinding.h"
-#include "mainwindow/ComputerListBox.h"
+#include "qt/dialog/FormFont.h"
+#include "qt/dialog/InputFormUnit.h"
+#include "qt/dialog/MessageBoxes.h"
+#include "qt/mainwindow/ActionBinding.h"
+#include "qt/mainwindow/ComputerListBox.h"
 #include "settings/Settings.h"
 #include "wol/WakeOnLan.h"
 

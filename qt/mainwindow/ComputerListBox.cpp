@@ -1,4 +1,4 @@
-#include "mainwindow/ComputerListBox.h"
+#include "qt/mainwindow/ComputerListBox.h"
 
 #include "core/Errors.h"
 

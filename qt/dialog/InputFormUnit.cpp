@@ -1,8 +1,8 @@
-#include "dialog/InputFormUnit.h"
+#include "qt/dialog/InputFormUnit.h"
 
 #include "core/HexDigit.h"
-#include "dialog/FormFont.h"
-#include "dialog/MessageBoxes.h"
+#include "qt/dialog/FormFont.h"
+#include "qt/dialog/MessageBoxes.h"
 
 #include <QKeyEvent>
 #include <QLabel>

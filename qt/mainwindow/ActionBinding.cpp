@@ -1,4 +1,4 @@
-#include "mainwindow/ActionBinding.h"
+#include "qt/mainwindow/ActionBinding.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "core/ComputerList.h"
+#include "tests/support/MemoryComputerList.h"
 
 #include "core/Errors.h"
 
@@ -14,7 +14,7 @@ int TMemoryComputerList::Count() const
     return static_cast<int>(FRows.size());
 }
 
-QString TMemoryComputerList::Text(int index) const
+std::string TMemoryComputerList::Text(int index) const
 {
     return At(index).text;
 }
@@ -29,12 +29,12 @@ bool TMemoryComputerList::Selected(int index) const
     return At(index).selected;
 }
 
-void TMemoryComputerList::Append(const QString &text, std::unique_ptr<TComputerInfo> record)
+void TMemoryComputerList::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
 {
     FRows.push_back(Row{text, std::move(record), false});
 }
 
-void TMemoryComputerList::Add(const QString &name, const QByteArray &mac, bool selected)
+void TMemoryComputerList::Add(const std::string &name, const TBytes &mac, bool selected)
 {
     auto info = std::make_unique<TComputerInfo>();
     info->ComputerName = name;
