@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/Errors.h"
+#include "settings/CountGrammar.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TIniLines;
 
 // A write to the settings file failed. Message: "<full path> に書き込めません".
 class EIniFileException : public Exception
@@ -17,13 +20,9 @@ public:
     const char *ClassName() const noexcept override { return "EIniFileException"; }
 };
 
-// Parses a "ComputerCount"-style number: optional leading spaces, optional sign, then decimal digits
-// or hex digits after "$", "x", "X", "0x" or "0X" (at most 8 significant hex digits, read as a 32-bit
-// pattern). Nothing may follow. Returns nothing for any other text or a value out of 32-bit range.
-std::optional<int> TryStrToInt(const QString &text);
-
-// An INI file as Windows' profile functions treat it: names match case-insensitively, the first of
-// duplicate sections or keys wins, and every line no write touches keeps its exact bytes.
+// An INI file as Windows' profile functions treat it: names match ignoring the case of ASCII
+// letters, the first of duplicate sections or keys wins, a line ends at LF, CRLF or a lone CR, and
+// every line no write touches keeps its exact bytes. Names and values are UTF-8.
 //
 // Construction only remembers the path; the file is read once, on first use. Reads never create or
 // change the file. Writes change the copy in memory; UpdateFile() puts them on disk in one atomic
@@ -31,28 +30,29 @@ std::optional<int> TryStrToInt(const QString &text);
 class TIniFile
 {
 public:
-    explicit TIniFile(QString fileName);
+    explicit TIniFile(std::filesystem::path fileName);
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
 
-    const QString &FileName() const { return FFileName; }
+    const std::filesystem::path &FileName() const { return FFileName; }
 
-    // The value after "=", blanks around it and one pair of matching quotes taken off, cut to its
-    // first 2,047 bytes (never in the middle of a character). UTF-8, or Shift-JIS where the bytes
-    // are not valid UTF-8. Returns def when the file, section or key is missing.
-    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // The value after "=" up to a NUL byte, blanks (space, tab, \v, \f, ^Z) around it and one pair
+    // of matching quotes taken off, cut to its first 2,047 bytes (never in the middle of a
+    // character). UTF-8, or the legacy encoding (Shift-JIS) where the bytes are not valid UTF-8.
+    // Returns def when the file, section or key is missing.
+    std::string ReadString(std::string_view section, std::string_view key, const std::string &def) const;
     // ReadString with an empty default, parsed by TryStrToInt; def when that fails.
-    int ReadInteger(const QString &section, const QString &key, int def) const;
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
     // Section names in file order, first occurrence of each.
-    QStringList ReadSections() const;
+    std::vector<std::string> ReadSections() const;
 
     // Replaces the key's value where it stands (the file keeps its spelling of the key), or appends
     // the key after the last key of its section, or appends the section at the end of the file; new
     // lines end as the file's first line does (LF in a new file). Line breaks in the value are
     // written as blanks; a value in matching quotes gets one more pair so it reads back unchanged.
-    void WriteString(const QString &section, const QString &key, const QString &value);
-    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
 
     // Replaces the file on disk with the contents in memory, atomically: a crash leaves either the
     // old file or the new one. A symbolic link is followed and stays; the old file's mode is kept.
@@ -62,12 +62,12 @@ public:
     void UpdateFile();
 
     // The file's bytes as UpdateFile() would write them: the bytes read, with the writes applied.
-    QByteArray Contents() const;
+    std::string Contents() const;
 
 private:
     struct Data;
     Data &Loaded() const;
 
-    QString FFileName;
+    std::filesystem::path FFileName;
     mutable std::unique_ptr<Data> FData;
 };

@@ -2,132 +2,163 @@
 
 #include "core/HexDigit.h"
 #include "settings/IniFile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
+#include "settings/SystemPaths.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
-const QString SettingsSection = QStringLiteral("Settings");
-const QString CountKey = QStringLiteral("ComputerCount");
-const QString EntryPrefix = QStringLiteral("ComputerInfo");
-const QString NameKey = QStringLiteral("ComputerName");
-const QString MacKey = QStringLiteral("MacAddress");
+constexpr std::string_view SettingsSection = "Settings";
+constexpr std::string_view CountKey = "ComputerCount";
+constexpr std::string_view EntryPrefix = "ComputerInfo";
+constexpr std::string_view NameKey = "ComputerName";
+constexpr std::string_view MacKey = "MacAddress";
 
-// The entry number of a section named "ComputerInfo" followed by a decimal number without
-// leading zeros (the only names a load asks for), else 0.
-// Whether text starts with EntryPrefix ignoring case. ASCII text is compared directly, which is
-// what the full comparison does for it; that comparison took most of a load's scan of the names.
-bool hasEntryPrefix(const QString &text)
+// The entry number of a section named "ComputerInfo" (any letter case) followed by a decimal
+// number without sign or leading zeros (the only names a load asks for), else 0.
+int entryNumber(std::string_view section)
 {
-    const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii)
-        return text.startsWith(EntryPrefix, Qt::CaseInsensitive);
-    for (qsizetype i = 0; i < EntryPrefix.size(); ++i) {
-        // The prefix is all letters: bit 0x20 makes an ASCII letter lower-case and no other ASCII
-        // character a letter.
-        if ((text[i].unicode() | 0x20) != (EntryPrefix[i].unicode() | 0x20))
-            return false;
+    if (section.size() <= EntryPrefix.size())
+        return 0;
+    for (std::size_t i = 0; i < EntryPrefix.size(); ++i) {
+        // The prefix is all letters: bit 0x20 makes an ASCII letter lower-case and no other byte
+        // one of these letters.
+        if ((static_cast<unsigned char>(section[i]) | 0x20u) !=
+            (static_cast<unsigned char>(EntryPrefix[i]) | 0x20u))
+            return 0;
     }
-    return true;
-}
-
-int entryNumber(const QString &section)
-{
-    if (section.size() <= EntryPrefix.size() || !hasEntryPrefix(section))
+    const std::string_view digits = section.substr(EntryPrefix.size());
+    if (digits.front() == '0' || digits.size() > 10)
         return 0;
-    const QStringView digits = QStringView(section).sliced(EntryPrefix.size());
-    if (digits.front() == u'0')
-        return 0;
-    bool ok = false;
-    const int n = digits.toInt(&ok);
-    return ok && n > 0 && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }) ? n
-                                                                                                         : 0;
+    std::int64_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= INT_MAX ? static_cast<int>(n) : 0;
 }
 
 // Makes section "ComputerInfo<n>" for n >= 1. Reusing one string keeps naming an entry free of
 // allocations.
-void setEntrySection(QString &section, int n)
+void setEntrySection(std::string &section, int n)
 {
-    if (section.size() < EntryPrefix.size() || !section.startsWith(EntryPrefix)) {
-        section.clear();
+    if (!section.starts_with(EntryPrefix)) {
         section.reserve(EntryPrefix.size() + 10);
-        section.append(QStringView(EntryPrefix));
+        section.assign(EntryPrefix);
     }
-    section.truncate(EntryPrefix.size());
-    char16_t digits[10];
+    section.resize(EntryPrefix.size());
+    char digits[10];
     int length = 0;
     for (auto v = static_cast<unsigned>(n); v != 0 || length == 0; v /= 10)
-        digits[length++] = static_cast<char16_t>(u'0' + v % 10);
+        digits[length++] = static_cast<char>('0' + v % 10);
     while (length > 0)
-        section.append(QChar(digits[--length]));
+        section += digits[--length];
+}
+
+// The text as the UTF-16 units a Windows string holds: a character past U+FFFF counts twice (as
+// a pair of surrogates, neither of them a hex digit). Bytes that are not UTF-8 count one each.
+std::u32string utf16Units(std::string_view text)
+{
+    std::u32string units;
+    units.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        if (length == 1 || i + length > text.size()) {
+            units.push_back(b < 0x80 ? b : 0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t c = b & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (c > 0xFFFF) {
+            units.push_back(0xD800);
+            units.push_back(0xDC00);
+        } else {
+            units.push_back(c);
+        }
+        i += length;
+    }
+    return units;
+}
+
+bool isHex(char32_t c)
+{
+    return HexDigitValue(c) >= 0;
+}
+
+// The forms people write by hand: six pairs split by ":" or "-", or three groups of four split by ".".
+bool isHandWritten(const std::u32string &t)
+{
+    if (t.size() == 17 && (t[2] == U':' || t[2] == U'-')) {
+        for (std::size_t i = 0; i < 17; ++i) {
+            if (i % 3 == 2 ? t[i] != t[2] : !isHex(t[i]))
+                return false;
+        }
+        return true;
+    }
+    if (t.size() == 14) {
+        for (std::size_t i = 0; i < 14; ++i) {
+            if (i == 4 || i == 9 ? t[i] != U'.' : !isHex(t[i]))
+                return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
-QString SettingsFilePath(const QString &workingDir, const QString &programPath)
+std::filesystem::path SettingsFilePath(const std::filesystem::path &workingDir,
+                                       const std::filesystem::path &programPath)
 {
-    QString name = programPath.mid(programPath.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    name += QStringLiteral(".INI");
+    using String = std::filesystem::path::string_type;
+    const String &program = programPath.native();
+    String name = program.substr(FileNameStart(program));
+    if (const std::size_t dot = name.rfind('.'); dot != String::npos)
+        name.resize(dot);
+    for (const char c : std::string_view(".INI"))
+        name += static_cast<String::value_type>(c);
     // No working directory (it was removed under us): a relative name fails later, naming the file.
-    if (workingDir.isEmpty())
+    if (workingDir.empty())
         return name;
-    return workingDir.endsWith(u'/') ? workingDir + name : workingDir + u'/' + name;
+    return workingDir / name;
 }
 
-QString CurrentSettingsFilePath()
+std::filesystem::path CurrentSettingsFilePath()
 {
-    QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    // A program file replaced while it runs (a package upgrade) still names its settings file.
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (program.endsWith(deleted) && !QFileInfo::exists(program))
-        program.chop(deleted.size());
-    return SettingsFilePath(QDir::currentPath(), program);
+    return SettingsFilePath(WorkingDirectory(), ProgramFilePath());
 }
 
-QString MacToHexString(const QByteArray &mac)
+std::string MacToHexString(const TBytes &mac)
 {
-    static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-    QString hex(2 * mac.size(), Qt::Uninitialized);
-    QChar *out = hex.data();
-    for (const char byte : mac) {
-        const auto b = static_cast<unsigned char>(byte);
-        *out++ = QChar(Digits[b >> 4]);
-        *out++ = QChar(Digits[b & 0x0F]);
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string hex(2 * mac.size(), '\0');
+    char *out = hex.data();
+    for (const std::uint8_t b : mac) {
+        *out++ = Digits[b >> 4];
+        *out++ = Digits[b & 0x0F];
     }
     return hex;
 }
 
-QByteArray HexStringToMac(const QString &text)
+TBytes HexStringToMac(std::string_view text)
 {
-    // The forms people write by hand: six pairs split by ":" or "-", or three groups of four
-    // split by ".".
-    static const QRegularExpression handWritten(
-        QStringLiteral("\\A(?:[0-9A-Fa-f]{2}(?::[0-9A-Fa-f]{2}){5}|[0-9A-Fa-f]{2}(?:-[0-9A-Fa-f]{2}){5}|"
-                       "[0-9A-Fa-f]{4}(?:\\.[0-9A-Fa-f]{4}){2})\\z"));
+    std::u32string digits = utf16Units(text);
     // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
-    const bool separated =
-        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c == u':' || c == u'-' || c == u'.'; });
-    QString stripped;
-    if (separated && handWritten.match(text).hasMatch())
-        stripped = QString(text).remove(u':').remove(u'-').remove(u'.');
-    // Read through a const reference: indexing a shared copy would copy it.
-    const QString &digits = stripped.isNull() ? text : stripped;
+    if (isHandWritten(digits))
+        std::erase_if(digits, [](char32_t c) { return c == U':' || c == U'-' || c == U'.'; });
 
-    QByteArray mac(digits.size() / 2, '\0');
-    for (qsizetype k = 0; k < mac.size(); ++k) {
+    TBytes mac(digits.size() / 2, 0);
+    for (std::size_t k = 0; k < mac.size(); ++k) {
         const int high = HexDigitValue(digits[2 * k]);
         const int low = HexDigitValue(digits[2 * k + 1]);
         if (high >= 0 && low >= 0)
-            mac[k] = static_cast<char>(high << 4 | low);
+            mac[k] = static_cast<std::uint8_t>(high << 4 | low);
     }
     return mac;
 }
@@ -154,41 +185,41 @@ int LoadBound(int count, std::vector<int> storedEntries)
     return std::min(count, std::max(reach, MinLoadBound));
 }
 
-void LoadComputers(IComputerList &list, const QString &path)
+void LoadComputers(IComputerList &list, const std::filesystem::path &path)
 {
     const TIniFile ini(path);
     const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
     if (count <= 0)
         return;
     std::vector<int> stored;
-    for (const QString &section : ini.ReadSections()) {
+    for (const std::string &section : ini.ReadSections()) {
         if (const int entry = entryNumber(section); entry > 0)
             stored.push_back(entry);
     }
 
     const int last = LoadBound(count, std::move(stored));
-    QString section;
+    std::string section;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
         setEntrySection(section, i);
-        info->ComputerName = ini.ReadString(section, NameKey, QString());
-        info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, QString()));
-        const QString text = info->ComputerName;
+        info->ComputerName = ini.ReadString(section, NameKey, std::string());
+        info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, std::string()));
+        const std::string text = info->ComputerName;
         list.Append(text, std::move(info));
     }
 }
 
-void SaveComputers(const IComputerList &list, const QString &path)
+void SaveComputers(const IComputerList &list, const std::filesystem::path &path)
 {
     TIniFile ini(path);
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
-    QString section;
+    std::string section;
     for (int i = 0; i < count; ++i) {
         const TComputerInfo *info = list.Record(i);
         setEntrySection(section, i + 1);
-        ini.WriteString(section, NameKey, info ? info->ComputerName : QString());
-        ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : QString());
+        ini.WriteString(section, NameKey, info ? info->ComputerName : std::string());
+        ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : std::string());
     }
     ini.UpdateFile();
 }

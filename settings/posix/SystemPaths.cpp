@@ -1,0 +1,53 @@
+#include "settings/SystemPaths.h"
+
+#include "settings/IniValue.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::filesystem::path ProgramFilePath()
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        target.resize(2 * target.size());
+    }
+    // A program file replaced while it runs (a package upgrade) still names its settings file.
+    constexpr std::string_view Deleted = " (deleted)";
+    struct stat st;
+    if (target.ends_with(Deleted) && ::stat(target.c_str(), &st) != 0)
+        target.resize(target.size() - Deleted.size());
+    return target;
+}
+
+std::filesystem::path WorkingDirectory()
+{
+    std::string dir(256, '\0');
+    for (;;) {
+        if (::getcwd(dir.data(), dir.size())) {
+            dir.resize(dir.find('\0'));
+            return dir;
+        }
+        if (errno != ERANGE)
+            return {};
+        dir.resize(2 * dir.size());
+    }
+}
+
+std::size_t FileNameStart(const std::filesystem::path::string_type &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string PathDisplayText(const std::filesystem::path &path)
+{
+    return ToValidUtf8(path.native());
+}

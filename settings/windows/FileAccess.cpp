@@ -1,0 +1,161 @@
+#include "settings/FileAccess.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+class Handle
+{
+public:
+    explicit Handle(HANDLE h) : FHandle(h) {}
+    ~Handle() { Close(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return FHandle; }
+    void Reset(HANDLE h)
+    {
+        Close();
+        FHandle = h;
+    }
+    bool Close()
+    {
+        const bool ok = !Valid() || CloseHandle(FHandle);
+        FHandle = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE FHandle;
+};
+
+// A symbolic link at the path stays; its target is what a save replaces.
+std::wstring finalTarget(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    Handle file(
+        CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.Valid())
+        return path;
+    std::wstring target(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file.Get(), target.data(),
+                                                  static_cast<DWORD>(target.size()), VOLUME_NAME_DOS);
+        if (n == 0)
+            return path;
+        if (n < target.size()) {
+            target.resize(n);
+            return target;
+        }
+        target.resize(n + 1);
+    }
+}
+
+std::wstring randomSuffix()
+{
+    static std::random_device device;
+    static constexpr wchar_t Digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    std::wstring suffix;
+    for (unsigned v = device(); v != 0 || suffix.empty(); v /= 36)
+        suffix += Digits[v % 36];
+    return suffix;
+}
+
+bool writeAll(HANDLE file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+} // namespace
+
+TFileRead ReadFileBytes(const std::filesystem::path &path)
+{
+    TFileRead read;
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        read.failed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        return read;
+    }
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        read.failed = true;
+        return read;
+    }
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0)
+        read.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
+            read.failed = true;
+            read.bytes.clear();
+            break;
+        }
+        if (n == 0)
+            break;
+        read.bytes.append(buffer, n);
+    }
+    return read;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes)
+{
+    const std::wstring target = finalTarget(path.native());
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return false;
+    if (exists) {
+        // A replace would get past a read-only file or one this user may not write; refuse as a
+        // direct write would.
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+            return false;
+        Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe.Valid())
+            return false;
+    }
+
+    const std::size_t separator = target.find_last_of(L"\\/:");
+    const std::wstring prefix =
+        separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);
+    const std::wstring base = target.substr(separator == std::wstring::npos ? 0 : separator + 1);
+    std::wstring tempPath;
+    Handle temp(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; !temp.Valid(); ++attempt) {
+        tempPath = prefix + L'.' + base + L'.' + randomSuffix();
+        // Write-through and a flush, so the data is on disk before the file takes the old one's place.
+        temp.Reset(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+        if (!temp.Valid() && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100))
+            return false;
+    }
+    bool ok = writeAll(temp.Get(), bytes) && FlushFileBuffers(temp.Get());
+    ok = temp.Close() && ok;
+    if (ok) {
+        // ReplaceFileW keeps the old file's attributes, owner and ACL; a new file just moves in.
+        ok = exists ? ReplaceFileW(target.c_str(), tempPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                   nullptr, nullptr)
+                    : MoveFileExW(tempPath.c_str(), target.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    }
+    if (!ok)
+        DeleteFileW(tempPath.c_str());
+    return ok;
+}
