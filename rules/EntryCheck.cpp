@@ -1,0 +1,37 @@
+#include "rules/EntryCheck.h"
+
+#include "rules/Captions.h"
+
+std::optional<TEntryRefusal> CheckEntry(bool closingWithOk, std::string_view computerName,
+                                        const TOctetTexts &octets)
+{
+    if (!closingWithOk)
+        return std::nullopt;
+    if (computerName.empty())
+        return TEntryRefusal{TEntryField::ComputerName, ComputerNameMissingMessage};
+    for (int i = 0; i < OctetFieldCount; ++i) {
+        const std::string &octet = octets[static_cast<std::size_t>(i)];
+        if (octet.empty() || !IsHexOctetText(octet))
+            return TEntryRefusal{OctetField(i), MacAddressMissingMessage};
+    }
+    return std::nullopt;
+}
+
+std::string SingleLineName(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += ' ';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
