@@ -1,303 +1,422 @@
 #include "settings/IniFile.h"
-#include "tests/common/TestFiles.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestNames.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
+#include <string>
+#include <vector>
 
-using Write = QStringList; // section, key, value
-using Writes = QList<Write>;
+using namespace std::string_literals;
 
 namespace {
 
-QString dataFile(const QString &name)
+#ifdef _WIN32
+constexpr bool LegacyIsShiftJis = false;
+#else
+constexpr bool LegacyIsShiftJis = true;
+#endif
+constexpr const char *AnsiCodePage = "values that are not UTF-8 are read in the system's ANSI code page on "
+                                     "Windows, Shift-JIS only on a Japanese system";
+
+class IniFileTest : public ::testing::Test
 {
-    return QStringLiteral(PELLMORA_TEST_DATA "/") + name;
-}
-
-} // namespace
-
-class TestIniFile : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void countGrammar_data();
-    void countGrammar();
-    void readInteger();
-
-    void readString_data();
-    void readString();
-    void readCutsAtCharacterBoundary_data();
-    void readCutsAtCharacterBoundary();
-    void readSections();
-    void missingFileReadsDefaultsAndIsNotCreated();
-
-    void writes_data();
-    void writes();
-
-private:
-    QTemporaryDir FDir;
+protected:
+    void SetUp() override { ASSERT_TRUE(FDir.IsValid()); }
+    TTempDir FDir;
 };
 
-void TestIniFile::countGrammar_data()
+// ---- The count grammar ----
+
+struct CountCase
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<std::optional<int>>("expected");
-    const std::optional<int> none;
+    const char *name;
+    std::string text;
+    std::optional<int> expected;
+};
 
-    QTest::addRow("decimal") << "2" << std::optional(2);
-    QTest::addRow("0x") << "0x2" << std::optional(2);
-    QTest::addRow("0X") << "0X2" << std::optional(2);
-    QTest::addRow("dollar") << "$2" << std::optional(2);
-    QTest::addRow("x") << "x2" << std::optional(2);
-    QTest::addRow("X") << "X1f" << std::optional(31);
-    QTest::addRow("plus") << "+2" << std::optional(2);
-    QTest::addRow("minus") << "-1" << std::optional(-1);
-    QTest::addRow("leading spaces") << "  2" << std::optional(2);
-    QTest::addRow("one leading space") << " 2" << std::optional(2);
-    QTest::addRow("leading zeros") << "0000000000002" << std::optional(2);
-    QTest::addRow("zero") << "0" << std::optional(0);
-    QTest::addRow("signed hex") << "-$2" << std::optional(-2);
-    QTest::addRow("int max") << "2147483647" << std::optional(INT_MAX);
-    QTest::addRow("int min") << "-2147483648" << std::optional(INT_MIN);
-    QTest::addRow("hex all ones") << "$FFFFFFFF" << std::optional(-1);
-    QTest::addRow("hex top bit") << "0x80000000" << std::optional(INT_MIN);
-    QTest::addRow("hex largest positive") << "$7fffffff" << std::optional(INT_MAX);
-    QTest::addRow("hex leading zeros not significant") << "$000000001" << std::optional(1);
+class CountGrammar : public ::testing::TestWithParam<CountCase>
+{};
 
-    QTest::addRow("above int max") << "2147483648" << none;
-    QTest::addRow("below int min") << "-2147483649" << none;
-    QTest::addRow("nine hex digits") << "$100000000" << none;
-    QTest::addRow("empty") << "" << none;
-    QTest::addRow("only spaces") << "   " << none;
-    QTest::addRow("trailing space") << "2 " << none;
-    QTest::addRow("word") << "two" << none;
-    QTest::addRow("trailing letter") << "2a" << none;
-    QTest::addRow("sign only") << "-" << none;
-    QTest::addRow("space after sign") << "- 2" << none;
-    QTest::addRow("two signs") << "+-2" << none;
-    QTest::addRow("prefix only") << "0x" << none;
-    QTest::addRow("dollar only") << "$" << none;
-    QTest::addRow("sign after prefix") << "$-1" << none;
-    QTest::addRow("hex digit in decimal") << "1F" << none;
-    QTest::addRow("tab") << "\t2" << none;
-    QTest::addRow("decimal point") << "2.0" << none;
-    QTest::addRow("full-width digit") << QStringLiteral("２") << none;
+TEST_P(CountGrammar, Parses)
+{
+    EXPECT_EQ(TryStrToInt(GetParam().text), GetParam().expected);
 }
 
-void TestIniFile::countGrammar()
-{
-    QFETCH(QString, text);
-    QFETCH(std::optional<int>, expected);
-    QCOMPARE(TryStrToInt(text), expected);
-}
+const std::optional<int> None;
 
-void TestIniFile::readInteger()
+INSTANTIATE_TEST_SUITE_P(
+    Table, CountGrammar,
+    ::testing::Values(
+        CountCase{"decimal", "2", 2}, CountCase{"0x", "0x2", 2}, CountCase{"0X", "0X2", 2},
+        CountCase{"dollar", "$2", 2}, CountCase{"x", "x2", 2}, CountCase{"X", "X1f", 31},
+        CountCase{"plus", "+2", 2}, CountCase{"minus", "-1", -1}, CountCase{"leading spaces", "  2", 2},
+        CountCase{"one leading space", " 2", 2}, CountCase{"leading zeros", "0000000000002", 2},
+        CountCase{"zero", "0", 0}, CountCase{"signed hex", "-$2", -2},
+        CountCase{"int max", "2147483647", INT_MAX}, CountCase{"int min", "-2147483648", INT_MIN},
+        CountCase{"hex all ones", "$FFFFFFFF", -1}, CountCase{"hex top bit", "0x80000000", INT_MIN},
+        CountCase{"hex largest positive", "$7fffffff", INT_MAX},
+        CountCase{"hex leading zeros not significant", "$000000001", 1},
+        CountCase{"above int max", "2147483648", None}, CountCase{"below int min", "-2147483649", None},
+        CountCase{"nine hex digits", "$100000000", None}, CountCase{"empty", "", None},
+        CountCase{"only spaces", "   ", None}, CountCase{"trailing space", "2 ", None},
+        CountCase{"word", "two", None}, CountCase{"trailing letter", "2a", None},
+        CountCase{"sign only", "-", None}, CountCase{"space after sign", "- 2", None},
+        CountCase{"two signs", "+-2", None}, CountCase{"prefix only", "0x", None},
+        CountCase{"dollar only", "$", None}, CountCase{"sign after prefix", "$-1", None},
+        CountCase{"hex digit in decimal", "1F", None}, CountCase{"tab", "\t2", None},
+        CountCase{"decimal point", "2.0", None}, CountCase{"full-width digit", "\xEF\xBC\x92", None}),
+    [](const auto &p) { return TestName(p.param.name); });
+
+TEST_F(IniFileTest, ReadInteger)
 {
-    const QString path = FDir.filePath(QStringLiteral("integer.ini"));
-    QVERIFY(WriteFile(path, "[S]\nGood= 0x10 \nBad=12abc\nEmpty=\n"));
+    const auto path = FDir.FilePath("integer.ini");
+    ASSERT_TRUE(WriteFile(path, "[S]\nGood= 0x10 \nBad=12abc\nEmpty=\n"));
     const TIniFile ini(path);
-    QCOMPARE(ini.ReadInteger("S", "Good", 7), 16);
-    QCOMPARE(ini.ReadInteger("S", "Bad", 7), 7);
-    QCOMPARE(ini.ReadInteger("S", "Empty", 7), 7);
-    QCOMPARE(ini.ReadInteger("S", "Missing", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("S", "Good", 7), 16);
+    EXPECT_EQ(ini.ReadInteger("S", "Bad", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("S", "Empty", 7), 7);
+    EXPECT_EQ(ini.ReadInteger("S", "Missing", 7), 7);
 }
 
-void TestIniFile::readString_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("expected");
+// ---- Reading the data files ----
 
-    const QString rules = QStringLiteral("rules.ini");
-    const QString def = QStringLiteral("<default>");
-    QTest::addRow("blanks around names and value") << rules << "Settings"
-                                                   << "ComputerCount"
-                                                   << "2";
-    QTest::addRow("letter case") << rules << "SETTINGS"
-                                 << "computerCOUNT"
-                                 << "2";
-    QTest::addRow("double quotes taken off") << rules << "ComputerInfo1"
-                                             << "ComputerName"
-                                             << "Office PC";
-    QTest::addRow("single quotes taken off") << rules << "ComputerInfo1"
-                                             << "MacAddress"
-                                             << "001B213A4F5C";
-    QTest::addRow("unbalanced quote kept") << rules << "ComputerInfo1"
-                                           << "Quoted"
-                                           << "\"unbalanced";
-    QTest::addRow("mixed quotes kept") << rules << "ComputerInfo1"
-                                       << "Mixed"
-                                       << "\"mixed'";
-    QTest::addRow("empty value is not the default") << rules << "ComputerInfo1"
-                                                    << "Empty"
-                                                    << "";
-    QTest::addRow("blank value") << rules << "ComputerInfo1"
-                                 << "Blanks"
-                                 << "";
-    QTest::addRow("line without = is no key") << rules << "ComputerInfo1"
-                                              << "no equals sign here" << def;
-    QTest::addRow("key before any section") << rules << ""
-                                            << "stray" << def;
-    QTest::addRow("unknown section") << rules << "Unknown"
-                                     << "Whatever"
-                                     << "keep me";
-    QTest::addRow("key only in a duplicate section") << rules << "ComputerInfo1"
-                                                     << "ComputerName"
-                                                     << "Office PC";
-    QTest::addRow("later section") << rules << "ComputerInfo2"
-                                   << "MacAddress"
-                                   << "00E04C680001";
-    QTest::addRow("missing section") << rules << "ComputerInfo9"
-                                     << "ComputerName" << def;
-    QTest::addRow("missing key") << rules << "Settings"
-                                 << "Other" << def;
-    QTest::addRow("CRLF line ends") << "crlf-no-final-eol.ini"
-                                    << "ComputerInfo1"
-                                    << "ComputerName"
-                                    << "A";
-    QTest::addRow("last line without line end") << "crlf-no-final-eol.ini"
-                                                << "ComputerInfo1"
-                                                << "MacAddress"
-                                                << "0A0B0C0D0E0F";
-    QTest::addRow("byte-order mark") << "bom.ini"
-                                     << "Settings"
-                                     << "ComputerCount"
-                                     << "4";
-    QTest::addRow("Shift-JIS value") << "windows-shift-jis.INI"
-                                     << "ComputerInfo2"
-                                     << "ComputerName" << QStringLiteral("ファイルサーバー");
-    QTest::addRow("missing file") << "no-such-file.ini"
-                                  << "Settings"
-                                  << "ComputerCount" << def;
+struct ReadCase
+{
+    const char *name;
+    const char *file;
+    const char *section;
+    const char *key;
+    std::string expected;
+};
+
+const std::string Def = "<default>";
+
+class ReadString : public ::testing::TestWithParam<ReadCase>
+{};
+
+TEST_P(ReadString, FromDataFile)
+{
+    const ReadCase &c = GetParam();
+    SCOPED_TRACE(c.name);
+    if (std::string(c.file) == "windows-shift-jis.INI" && !LegacyIsShiftJis)
+        GTEST_SKIP() << AnsiCodePage;
+    const TIniFile ini(DataFile(c.file));
+    EXPECT_EQ(ini.ReadString(c.section, c.key, Def), c.expected);
 }
 
-void TestIniFile::readString()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
-    QFETCH(QString, expected);
-    const TIniFile ini(dataFile(file));
-    QCOMPARE(ini.ReadString(section, key, QStringLiteral("<default>")), expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadString,
+    ::testing::Values(
+        ReadCase{"blanks around names and value", "rules.ini", "Settings", "ComputerCount", "2"},
+        ReadCase{"letter case", "rules.ini", "SETTINGS", "computerCOUNT", "2"},
+        ReadCase{"double quotes taken off", "rules.ini", "ComputerInfo1", "ComputerName", "Office PC"},
+        ReadCase{"single quotes taken off", "rules.ini", "ComputerInfo1", "MacAddress", "001B213A4F5C"},
+        ReadCase{"unbalanced quote kept", "rules.ini", "ComputerInfo1", "Quoted", "\"unbalanced"},
+        ReadCase{"mixed quotes kept", "rules.ini", "ComputerInfo1", "Mixed", "\"mixed'"},
+        ReadCase{"empty value is not the default", "rules.ini", "ComputerInfo1", "Empty", ""},
+        ReadCase{"blank value", "rules.ini", "ComputerInfo1", "Blanks", ""},
+        ReadCase{"line without = is no key", "rules.ini", "ComputerInfo1", "no equals sign here", Def},
+        ReadCase{"key before any section", "rules.ini", "", "stray", Def},
+        ReadCase{"unknown section", "rules.ini", "Unknown", "Whatever", "keep me"},
+        ReadCase{"key only in a duplicate section", "rules.ini", "ComputerInfo1", "ComputerName",
+                 "Office PC"},
+        ReadCase{"later section", "rules.ini", "ComputerInfo2", "MacAddress", "00E04C680001"},
+        ReadCase{"missing section", "rules.ini", "ComputerInfo9", "ComputerName", Def},
+        ReadCase{"missing key", "rules.ini", "Settings", "Other", Def},
+        ReadCase{"CRLF line ends", "crlf-no-final-eol.ini", "ComputerInfo1", "ComputerName", "A"},
+        ReadCase{"last line without line end", "crlf-no-final-eol.ini", "ComputerInfo1", "MacAddress",
+                 "0A0B0C0D0E0F"},
+        ReadCase{"byte-order mark", "bom.ini", "Settings", "ComputerCount", "4"},
+        ReadCase{
+            "Shift-JIS value", "windows-shift-jis.INI", "ComputerInfo2", "ComputerName",
+            "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\xB5\xE3\x83\xBC\xE3\x83\x90\xE3\x83"
+            "\xBC"},
+        ReadCase{"missing file", "no-such-file.ini", "Settings", "ComputerCount", Def}),
+    [](const auto &p) { return TestName(p.param.name); });
 
-void TestIniFile::readCutsAtCharacterBoundary_data()
-{
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QString>("expected");
+// ---- Hand-edited bytes, read as Windows' profile functions read them ----
 
-    const QByteArray a2047(2047, 'a');
-    const QString kai = QStringLiteral("会");
-    QTest::addRow("ascii over the limit") << QByteArray(3000, 'a') << QString(a2047);
-    QTest::addRow("ascii at the limit") << a2047 << QString(a2047);
-    QTest::addRow("quotes not counted") << "\"" + a2047 + "\"" << QString(a2047);
-    QTest::addRow("utf-8 two bytes across the limit")
-        << QByteArray(2046, 'a') + "\xC3\xA9" << QString(QByteArray(2046, 'a'));
-    QTest::addRow("utf-8 three bytes across the limit")
-        << QByteArray(2045, 'a') + kai.toUtf8() + "zz" << QString(QByteArray(2045, 'a'));
-    QTest::addRow("utf-8 ending at the limit")
-        << QByteArray(2044, 'a') + kai.toUtf8() + "zz" << QString(QByteArray(2044, 'a')) + kai;
-    QTest::addRow("shift-jis pair across the limit")
-        << QByteArray(2046, 'a') + "\x89\xEF" << QString(QByteArray(2046, 'a'));
-    QTest::addRow("shift-jis pair ending at the limit")
-        << QByteArray(2045, 'a') + "\x89\xEFz" << QString(QByteArray(2045, 'a')) + kai;
-}
-
-void TestIniFile::readCutsAtCharacterBoundary()
+struct BytesCase
 {
-    QFETCH(QByteArray, value);
-    QFETCH(QString, expected);
-    const QString path = FDir.filePath(QStringLiteral("long.ini"));
-    QVERIFY(WriteFile(path, "[S]\r\nName=" + value + "\r\n"));
+    const char *name;
+    std::string file;
+    const char *section;
+    const char *key;
+    std::string expected;
+};
+
+class ReadHandEdited : public IniFileTest, public ::testing::WithParamInterface<BytesCase>
+{};
+
+TEST_P(ReadHandEdited, AsWindowsReads)
+{
+    const BytesCase &c = GetParam();
+    SCOPED_TRACE(c.name);
+    const auto path = FDir.FilePath("hand.ini");
+    ASSERT_TRUE(WriteFile(path, c.file));
     const TIniFile ini(path);
-    QCOMPARE(ini.ReadString("S", "Name", {}), expected);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, Def), c.expected);
+    EXPECT_EQ(ini.Contents(), c.file); // reading changes no byte
 }
 
-void TestIniFile::readSections()
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadHandEdited,
+    ::testing::Values(
+        BytesCase{"CR-only line ends", "[Settings]\rComputerCount=1\r[ComputerInfo1]\rComputerName=A\r",
+                  "Settings", "ComputerCount", "1"},
+        BytesCase{"CR-only line ends, later section",
+                  "[Settings]\rComputerCount=1\r[ComputerInfo1]\rComputerName=A\r", "ComputerInfo1",
+                  "ComputerName", "A"},
+        BytesCase{"CR CR LF", "[Settings]\r\r\nComputerCount=1\r\r\n", "Settings", "ComputerCount", "1"},
+        BytesCase{"lone CR ends the last line", "[Settings]\nComputerCount=3\r", "Settings", "ComputerCount",
+                  "3"},
+        BytesCase{"CR inside a line", "[Settings]\nComputerCount=1\rComputerName=x\n", "Settings",
+                  "ComputerName", "x"},
+        BytesCase{"^Z after the value at the end", "[Settings]\nComputerCount=1\x1a", "Settings",
+                  "ComputerCount", "1"},
+        BytesCase{"^Z line at the end", "[Settings]\nComputerCount=1\n\x1a", "Settings", "ComputerCount",
+                  "1"},
+        BytesCase{"vertical tab and form feed around names and value",
+                  "[\vSettings\f]\n\f ComputerCount\v=\f1\v\n", "Settings", "ComputerCount", "1"},
+        BytesCase{"^Z before a quoted value", "[S]\nName=\x1a\"a b\"\x1a\n", "S", "Name", "a b"},
+        BytesCase{"NUL ends a value", "[ComputerInfo1]\nComputerName=PC\0junk\n"s, "ComputerInfo1",
+                  "ComputerName", "PC"},
+        BytesCase{"NUL ends a value, blanks before it", "[S]\nName=PC \0 junk\n"s, "S", "Name", "PC"},
+        BytesCase{"NUL ends a key name", "[S]\nName\0junk=PC\n"s, "S", "Name", "PC"},
+        BytesCase{"NUL ends a section name", "[Settings\0junk]\nComputerCount=2\n"s, "Settings",
+                  "ComputerCount", "2"},
+        BytesCase{"NUL at the start of a value", "[S]\nName=\0PC\n"s, "S", "Name", ""}),
+    [](const auto &p) { return TestName(p.param.name); });
+
+// Names that an ASCII-case-insensitive comparison tells apart although they differ only in bit
+// 0x20 ("^" and "~", "@" and "`", "_" and DEL, digits and control characters) each find their own
+// value, while letter case still matches.
+TEST_F(IniFileTest, NamesDifferingOutsideLettersStayApart)
 {
-    const TIniFile ini(dataFile(QStringLiteral("rules.ini")));
-    QCOMPARE(ini.ReadSections(), QStringList({"Settings", "computerinfo1", "Unknown", "ComputerInfo2"}));
+    const std::string pairs[][2] = {{"^", "~"}, {"@", "`"}, {"_", "\x7f"}, {"1", "\x11"}, {"[", "{"}};
+    std::vector<std::string> names;
+    for (const auto &pair : pairs) {
+        for (int bits = 0; bits < 16; ++bits) {
+            std::string name = "a";
+            for (int k = 0; k < 4; ++k)
+                name += pair[(bits >> k) & 1];
+            names.push_back(name);
+        }
+    }
+    std::string text = "[Keys]\n";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += names[i] + "=" + std::to_string(i) + "\n";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += "[" + names[i] + "]\nValue=s" + std::to_string(i) + "\n";
+    const auto path = FDir.FilePath("names.ini");
+    ASSERT_TRUE(WriteFile(path, text));
+
+    const TIniFile ini(path);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(ini.ReadString("Keys", names[i], Def), std::to_string(i));
+        EXPECT_EQ(ini.ReadString(names[i], "Value", Def), "s" + std::to_string(i));
+        std::string upper = names[i];
+        upper[0] = 'A';
+        EXPECT_EQ(ini.ReadString("KEYS", upper, Def), std::to_string(i));
+        EXPECT_EQ(ini.ReadString(upper, "VALUE", Def), "s" + std::to_string(i));
+    }
+    EXPECT_EQ(ini.ReadSections().size(), names.size() + 1);
+
+    // Written names meet the same rule.
+    TIniFile written(FDir.FilePath("written.ini"));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        written.WriteString(names[i], names[i], std::to_string(i));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(written.ReadString(names[i], names[i], Def), std::to_string(i));
+    EXPECT_EQ(written.ReadSections(), names);
 }
 
-void TestIniFile::missingFileReadsDefaultsAndIsNotCreated()
+// ---- Cutting long values ----
+
+struct CutCase
 {
-    const QString path = FDir.filePath(QStringLiteral("never-written.ini"));
+    const char *name;
+    std::string value;
+    std::string expected;
+    bool shiftJis;
+};
+
+class ReadCutsAtCharacterBoundary : public IniFileTest, public ::testing::WithParamInterface<CutCase>
+{};
+
+TEST_P(ReadCutsAtCharacterBoundary, Cuts)
+{
+    const CutCase &c = GetParam();
+    SCOPED_TRACE(c.name);
+    if (c.shiftJis && !LegacyIsShiftJis)
+        GTEST_SKIP() << AnsiCodePage;
+    const auto path = FDir.FilePath("long.ini");
+    ASSERT_TRUE(WriteFile(path, "[S]\r\nName=" + c.value + "\r\n"));
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "Name", {}), c.expected);
+}
+
+const std::string Kai = "\xE4\xBC\x9A"; // 会
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadCutsAtCharacterBoundary,
+    ::testing::Values(CutCase{"ascii over the limit", std::string(3000, 'a'), std::string(2047, 'a'), false},
+                      CutCase{"ascii at the limit", std::string(2047, 'a'), std::string(2047, 'a'), false},
+                      CutCase{"quotes not counted", "\"" + std::string(2047, 'a') + "\"",
+                              std::string(2047, 'a'), false},
+                      CutCase{"utf-8 two bytes across the limit", std::string(2046, 'a') + "\xC3\xA9",
+                              std::string(2046, 'a'), false},
+                      CutCase{"utf-8 three bytes across the limit", std::string(2045, 'a') + Kai + "zz",
+                              std::string(2045, 'a'), false},
+                      CutCase{"utf-8 ending at the limit", std::string(2044, 'a') + Kai + "zz",
+                              std::string(2044, 'a') + Kai, false},
+                      CutCase{"shift-jis pair across the limit", std::string(2046, 'a') + "\x89\xEF",
+                              std::string(2046, 'a'), true},
+                      CutCase{"shift-jis pair ending at the limit", std::string(2045, 'a') + "\x89\xEFz",
+                              std::string(2045, 'a') + Kai, true}),
+    [](const auto &p) { return TestName(p.param.name); });
+
+TEST(IniFile, ReadSections)
+{
+    const TIniFile ini(DataFile("rules.ini"));
+    EXPECT_EQ(ini.ReadSections(),
+              (std::vector<std::string>{"Settings", "computerinfo1", "Unknown", "ComputerInfo2"}));
+}
+
+TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsNotCreated)
+{
+    const auto path = FDir.FilePath("never-written.ini");
     {
         TIniFile ini(path);
-        QCOMPARE(ini.ReadString("Settings", "ComputerCount", "d"), "d");
-        QCOMPARE(ini.ReadSections(), QStringList());
-        QCOMPARE(ini.Contents(), QByteArray());
+        EXPECT_EQ(ini.ReadString("Settings", "ComputerCount", "d"), "d");
+        EXPECT_EQ(ini.ReadSections(), std::vector<std::string>());
+        EXPECT_EQ(ini.Contents(), "");
         ini.UpdateFile(); // nothing written, nothing to put on disk
     }
-    QVERIFY(!QFile::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-void TestIniFile::writes_data()
+// ---- Writes ----
+
+struct Write
 {
-    QTest::addColumn<QString>("input"); // empty: no file yet
-    QTest::addColumn<Writes>("writes");
-    QTest::addColumn<QString>("expected");
+    std::string section, key, value;
+};
 
-    QTest::addRow("replace in place, append key and section, keep the rest")
-        << "rules.ini"
-        << Writes{{"SETTINGS", "ComputerCount", "3"},       {"ComputerInfo1", "computername", "Desk"},
-                  {"ComputerInfo1", "Added", "new"},        {"ComputerInfo1", "Empty", "x"},
-                  {"ComputerInfo3", "ComputerName", "New"}, {"computerinfo2", "MacAddress", ""}}
-        << "rules-written.expected.ini";
-    QTest::addRow("CRLF file, last line without line end")
-        << "crlf-no-final-eol.ini"
-        << Writes{{"ComputerInfo1", "Extra", "1"}, {"ComputerInfo2", "ComputerName", "B"}}
-        << "crlf-no-final-eol.expected.ini";
-    QTest::addRow("LF file, last line without line end")
-        << "lf-no-final-eol.ini" << Writes{{"Settings", "New", "x"}} << "lf-no-final-eol.expected.ini";
-    QTest::addRow("header without line end")
-        << "header-only.ini" << Writes{{"Settings", "ComputerCount", "7"}} << "header-only.expected.ini";
-    QTest::addRow("byte-order mark kept")
-        << "bom.ini" << Writes{{"Settings", "ComputerCount", "5"}, {"ComputerInfo1", "ComputerName", "x"}}
-        << "bom.expected.ini";
-    QTest::addRow("new file, line breaks and quotes")
-        << ""
-        << Writes{{"ComputerInfo1", "ComputerName", "a\r\nb\nc\r\rd"},
-                  {"ComputerInfo1", "Next", "\"quoted\""}}
-        << "new-file.expected.ini";
-}
-
-void TestIniFile::writes()
+struct WriteCase
 {
-    QFETCH(QString, input);
-    QFETCH(Writes, writes);
-    QFETCH(QString, expected);
+    const char *name;
+    std::string input; // a data file, or the bytes themselves when inline; empty: no file yet
+    std::vector<Write> writes;
+    std::string expected;
+    bool inlineBytes = false;
+};
 
-    const QString path = FDir.filePath(QStringLiteral("written.ini"));
-    QFile::remove(path);
-    if (!input.isEmpty())
-        QVERIFY(WriteFile(path, ReadFile(dataFile(input))));
-    const QByteArray before = ReadFile(path);
-    const QByteArray wanted = ReadFile(dataFile(expected));
-    QVERIFY(!wanted.isEmpty());
+class Writes : public IniFileTest, public ::testing::WithParamInterface<WriteCase>
+{};
+
+TEST_P(Writes, KeepUntouchedLines)
+{
+    const WriteCase &c = GetParam();
+    SCOPED_TRACE(c.name);
+    const auto path = FDir.FilePath("written.ini");
+    if (!c.input.empty()) {
+        ASSERT_TRUE(WriteFile(path, c.inlineBytes ? c.input : ReadFile(DataFile(c.input))));
+    }
+    const std::string before = ReadFile(path);
+    const std::string wanted = c.inlineBytes ? c.expected : ReadFile(DataFile(c.expected));
+    ASSERT_FALSE(wanted.empty());
 
     TIniFile ini(path);
-    for (const Write &w : writes)
-        ini.WriteString(w[0], w[1], w[2]);
-    QCOMPARE(ini.Contents(), wanted);
-    QCOMPARE(ReadFile(path), before); // nothing on disk until UpdateFile
+    for (const Write &w : c.writes)
+        ini.WriteString(w.section, w.key, w.value);
+    EXPECT_EQ(ini.Contents(), wanted);
+    EXPECT_EQ(ReadFile(path), before); // nothing on disk until UpdateFile
     ini.UpdateFile();
-    QCOMPARE(ReadFile(path), wanted);
+    EXPECT_EQ(ReadFile(path), wanted);
 
     // What was written reads back, line breaks as blanks, from this object and a fresh one.
     const TIniFile reread(path);
-    for (const Write &w : writes) {
-        QString value = w[2];
-        value.replace("\r\n", " ").replace('\r', ' ').replace('\n', ' ');
-        QCOMPARE(ini.ReadString(w[0], w[1], "<default>"), value);
-        QCOMPARE(reread.ReadString(w[0], w[1], "<default>"), value);
+    for (const Write &w : c.writes) {
+        std::string value;
+        for (std::size_t i = 0; i < w.value.size(); ++i) {
+            if (w.value.compare(i, 2, "\r\n") == 0) {
+                value += ' ';
+                ++i;
+            } else {
+                value += w.value[i] == '\r' || w.value[i] == '\n' ? ' ' : w.value[i];
+            }
+        }
+        EXPECT_EQ(ini.ReadString(w.section, w.key, Def), value);
+        EXPECT_EQ(reread.ReadString(w.section, w.key, Def), value);
     }
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
-#include "tst_inifile.moc"
+INSTANTIATE_TEST_SUITE_P(
+    Table, Writes,
+    ::testing::Values(
+        WriteCase{"replace in place, append key and section, keep the rest",
+                  "rules.ini",
+                  {{"SETTINGS", "ComputerCount", "3"},
+                   {"ComputerInfo1", "computername", "Desk"},
+                   {"ComputerInfo1", "Added", "new"},
+                   {"ComputerInfo1", "Empty", "x"},
+                   {"ComputerInfo3", "ComputerName", "New"},
+                   {"computerinfo2", "MacAddress", ""}},
+                  "rules-written.expected.ini"},
+        WriteCase{"CRLF file, last line without line end",
+                  "crlf-no-final-eol.ini",
+                  {{"ComputerInfo1", "Extra", "1"}, {"ComputerInfo2", "ComputerName", "B"}},
+                  "crlf-no-final-eol.expected.ini"},
+        WriteCase{"LF file, last line without line end",
+                  "lf-no-final-eol.ini",
+                  {{"Settings", "New", "x"}},
+                  "lf-no-final-eol.expected.ini"},
+        WriteCase{"header without line end",
+                  "header-only.ini",
+                  {{"Settings", "ComputerCount", "7"}},
+                  "header-only.expected.ini"},
+        WriteCase{"byte-order mark kept",
+                  "bom.ini",
+                  {{"Settings", "ComputerCount", "5"}, {"ComputerInfo1", "ComputerName", "x"}},
+                  "bom.expected.ini"},
+        WriteCase{
+            "new file, line breaks and quotes",
+            "",
+            {{"ComputerInfo1", "ComputerName", "a\r\nb\nc\r\rd"}, {"ComputerInfo1", "Next", "\"quoted\""}},
+            "new-file.expected.ini"},
+        WriteCase{
+            "CR-only file",
+            "; mine\r[Settings]\rComputerCount=1\r[Other]\rk=v",
+            {{"Settings", "ComputerCount", "2"},
+             {"Settings", "New", "x"},
+             {"ComputerInfo1", "ComputerName", "A"}},
+            "; mine\r[Settings]\rComputerCount=2\rNew=x\r[Other]\rk=v\r[ComputerInfo1]\rComputerName=A\r",
+            true},
+        WriteCase{"CR CR LF file",
+                  "[Settings]\r\r\nComputerCount=1\r\r\n[Other]\r\r\nk=v\r\r\n",
+                  {{"Settings", "ComputerCount", "2"}, {"Other", "New", "x"}},
+                  "[Settings]\r\r\nComputerCount=2\r\r\n[Other]\r\r\nk=v\rNew=x\r\r\n",
+                  true},
+        WriteCase{"mixed line ends kept line by line",
+                  "[Settings]\r\nComputerCount=1\r; a\n; b\r[S]\nk=v",
+                  {{"Settings", "ComputerCount", "4"}, {"S", "New", "x"}},
+                  "[Settings]\r\nComputerCount=4\r; a\n; b\r[S]\nk=v\r\nNew=x\r\n",
+                  true},
+        WriteCase{"^Z, \\v and \\f around a replaced value",
+                  "[Settings]\n\vComputerCount\f=\x1a 1\x1a\n\x1a",
+                  {{"Settings", "ComputerCount", "2"}},
+                  "[Settings]\n\vComputerCount\f=\x1a 2\n\x1a",
+                  true},
+        WriteCase{"NUL in a replaced value",
+                  "[ComputerInfo1]\nComputerName=PC\0junk\n[S]\nk=\0v\n"s,
+                  {{"ComputerInfo1", "ComputerName", "Desk"}, {"S", "k", "w"}},
+                  "[ComputerInfo1]\nComputerName=Desk\n[S]\nk=w\n",
+                  true}),
+    [](const auto &p) { return TestName(p.param.name); });
+
+} // namespace
