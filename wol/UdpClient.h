@@ -5,26 +5,33 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
-// A socket call failed. Message: "Package Size Too Big.", "Not all bytes sent." or
-// "Socket Error # <errno>\r\n<description>".
+// A socket call failed. Message: "Package Size Too Big.", "Not all bytes sent.",
+// "Socket Error # <number>\r\n<description>", a host that is not a dotted quad, or, on Windows,
+// "Error on loading Winsock2 library (WS2_32.DLL)". ErrorCode() is the system's number: errno on
+// POSIX, the Windows Sockets number (WSAGetLastError) on Windows; 0 for a short send.
 class EIdSocketError : public Exception
 {
 public:
-    EIdSocketError(QString message, int errorCode) : Exception(std::move(message)), FErrorCode(errorCode) {}
+    EIdSocketError(std::string message, int errorCode) : Exception(std::move(message)), FErrorCode(errorCode)
+    {}
     const char *ClassName() const noexcept override { return "EIdSocketError"; }
     int ErrorCode() const { return FErrorCode; }
 
-    // The "Socket Error # N\r\nDescription" form for an errno value, the same in every locale.
-    // An errno without a description of its own gives "Socket Error # N\r\n".
-    static EIdSocketError FromErrno(int error);
+    // The "Socket Error # N\r\nDescription" form for one of this system's socket error numbers
+    // (errno on POSIX, WSAE* on Windows), in fixed English whatever the locale. A number without a
+    // description of its own gives "Socket Error # N\r\n".
+    static EIdSocketError FromSystemError(int error);
 
 private:
     int FErrorCode;
 };
 
-// An IPv4 UDP socket opened at construction with SO_BROADCAST on and never bound; closed at
-// destruction. The host must be a dotted quad; it is never looked up as a name.
+// An IPv4 UDP socket opened at construction with SO_BROADCAST set to 1 and never bound; shut down
+// for sending and closed at destruction. On Windows the first client starts Windows Sockets 2.2
+// for the rest of the run.
 class TIdUDPClient : public IDatagramSender
 {
 public:
@@ -33,17 +40,19 @@ public:
     TIdUDPClient(const TIdUDPClient &) = delete;
     TIdUDPClient &operator=(const TIdUDPClient &) = delete;
 
-    // One datagram, whole or not at all. Throws EIdSocketError for a host that is not a dotted
-    // quad (nothing is sent then) and for every failed send. A broadcast to 255.255.255.255 that
-    // finds no route goes out of each up, broadcast-capable, non-loopback IPv4 interface instead;
-    // it succeeds when at least one of them took it, and fails as before when there is none.
-    void Send(const QString &host, std::uint16_t port, const QByteArray &payload) override;
+    // One datagram, whole or not at all: one sendto, no flags. Throws EIdSocketError for a host
+    // that is not a dotted quad (nothing is sent then) and for every failed send. On POSIX a
+    // broadcast to 255.255.255.255 that finds no route goes out of each up, broadcast-capable,
+    // non-loopback IPv4 interface instead; it succeeds when at least one of them took it, and
+    // fails as before when there is none.
+    void Send(const std::string &host, std::uint16_t port, const TBytes &payload) override;
 
     // The IPv4 address a dotted quad spells, in host byte order ("1.2.3.4" gives 0x01020304):
     // exactly four ASCII decimal numbers 0..255 of one to three digits, joined by single points,
     // nothing else around them. "255.255.255.255" is an ordinary address. nullopt otherwise.
-    static std::optional<std::uint32_t> ParseDottedQuad(const QString &host);
+    static std::optional<std::uint32_t> ParseDottedQuad(std::string_view host);
 
 private:
-    const int FSocket;
+    // A file descriptor on POSIX, a SOCKET on Windows.
+    const std::uintptr_t FSocket;
 };

@@ -1,209 +1,156 @@
-#include "DatagramReceiver.h"
-#include "wol/UdpClient.h"
+#include "UdpClientTest.h"
+#include "tests/support/DatagramReceiver.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
-#include <cerrno>
-#include <optional>
-#include <sys/resource.h>
+#include <ostream>
 
 namespace {
 
 constexpr std::uint32_t Loopback = 0x7F000001;
-const QString LoopbackText = QStringLiteral("127.0.0.1");
+const std::string LoopbackText = "127.0.0.1";
 
-// Runs a send and gives back the message it failed with, or nullopt when it went through.
-template <typename F> std::optional<QString> FailureOf(F &&send)
+TBytes Repeated(const TBytes &part, int times)
 {
-    try {
-        send();
-    } catch (const EIdSocketError &e) {
-        return e.Message();
-    }
-    return std::nullopt;
+    TBytes whole;
+    for (int i = 0; i < times; ++i)
+        whole.insert(whole.end(), part.begin(), part.end());
+    return whole;
 }
 
-} // namespace
-
-class TestUdpClient : public QObject
+struct PayloadCase
 {
-    Q_OBJECT
-
-private slots:
-    void sendsEachPayloadWholeAsOneDatagram_data();
-    void sendsEachPayloadWholeAsOneDatagram();
-    void oversizedPayloadIsPackageSizeTooBig();
-    void openFailureUsesTheSocketErrorForm();
-    void errnoMessage_data();
-    void errnoMessage();
-    void parsesDottedQuads_data();
-    void parsesDottedQuads();
-    void refusesHostThatIsNotADottedQuad_data();
-    void refusesHostThatIsNotADottedQuad();
+    const char *name;
+    TBytes payload;
+    // Names the case in test listings instead of dumping its bytes.
+    friend void PrintTo(const PayloadCase &c, std::ostream *os) { *os << c.name; }
 };
 
-void TestUdpClient::sendsEachPayloadWholeAsOneDatagram_data()
+class SendsEachPayloadWholeAsOneDatagram : public testing::TestWithParam<PayloadCase>
+{};
+
+TEST_P(SendsEachPayloadWholeAsOneDatagram, ToLoopback)
 {
-    QTest::addColumn<QByteArray>("payload");
-
-    QTest::addRow("magic packet with zero bytes")
-        << QByteArray(6, '\xFF') + QByteArray::fromHex("001122334455").repeated(16);
-    QTest::addRow("empty") << QByteArray();
-    QTest::addRow("zero bytes only") << QByteArray(134, '\0');
-    QTest::addRow("largest UDP payload") << QByteArray(65507, '\x5A');
-}
-
-void TestUdpClient::sendsEachPayloadWholeAsOneDatagram()
-{
-    QFETCH(QByteArray, payload);
-
+    const TBytes &payload = GetParam().payload;
     TDatagramReceiver receiver(Loopback, 0);
-    QVERIFY(receiver.Valid());
+    ASSERT_TRUE(receiver.Valid());
     TIdUDPClient client;
     for (int i = 0; i < 3; ++i)
         client.Send(LoopbackText, receiver.Port(), payload);
 
     for (int i = 0; i < 3; ++i) {
         const std::optional<TDatagramReceiver::Datagram> d = receiver.Receive(5000);
-        QVERIFY2(d, "datagram missing");
-        QCOMPARE(d->payload.size(), payload.size());
-        QCOMPARE(d->payload, payload);
+        ASSERT_TRUE(d) << "datagram missing";
+        EXPECT_EQ(d->Payload.size(), payload.size());
+        EXPECT_TRUE(d->Payload == payload);
     }
-    QVERIFY2(!receiver.Receive(200), "more datagrams arrived than were sent");
+    EXPECT_FALSE(receiver.Receive(200)) << "more datagrams arrived than were sent";
 }
 
-void TestUdpClient::oversizedPayloadIsPackageSizeTooBig()
+INSTANTIATE_TEST_SUITE_P(
+    UdpClient, SendsEachPayloadWholeAsOneDatagram,
+    testing::Values(PayloadCase{"MagicPacketWithZeroBytes",
+                                [] {
+                                    TBytes p(6, 0xFF);
+                                    const TBytes all = Repeated(
+                                        ToBytes(std::string_view("\x00\x11\x22\x33\x44\x55", 6)), 16);
+                                    p.insert(p.end(), all.begin(), all.end());
+                                    return p;
+                                }()},
+                    PayloadCase{"Empty", {}}, PayloadCase{"ZeroBytesOnly", TBytes(134, 0)},
+                    PayloadCase{"LargestUdpPayload", TBytes(65507, 0x5A)}),
+    [](const testing::TestParamInfo<PayloadCase> &p) { return p.param.name; });
+
+TEST(UdpClient, OversizedPayloadIsPackageSizeTooBig)
 {
     TDatagramReceiver receiver(Loopback, 0);
-    QVERIFY(receiver.Valid());
+    ASSERT_TRUE(receiver.Valid());
     TIdUDPClient client;
 
     int code = 0;
-    QString className;
-    const std::optional<QString> message = FailureOf([&] {
+    std::string className;
+    const std::optional<std::string> message = FailureOf([&] {
         try {
-            client.Send(LoopbackText, receiver.Port(), QByteArray(70000, 'x'));
+            client.Send(LoopbackText, receiver.Port(), TBytes(70000, 'x'));
         } catch (const EIdSocketError &e) {
             code = e.ErrorCode();
             className = e.ClassName();
             throw;
         }
     });
-    QCOMPARE(message, std::optional<QString>("Package Size Too Big."));
-    QCOMPARE(code, EMSGSIZE);
-    QCOMPARE(className, QStringLiteral("EIdSocketError"));
-    QVERIFY(!receiver.Receive(200));
+    EXPECT_EQ(message, std::optional<std::string>("Package Size Too Big."));
+    EXPECT_EQ(code, MessageTooLongError);
+    EXPECT_EQ(className, "EIdSocketError");
+    EXPECT_FALSE(receiver.Receive(200));
 
     // The socket stays open and usable after a refused send.
-    client.Send(LoopbackText, receiver.Port(), "after");
+    client.Send(LoopbackText, receiver.Port(), ToBytes("after"));
     const std::optional<TDatagramReceiver::Datagram> d = receiver.Receive(5000);
-    QVERIFY(d);
-    QCOMPARE(d->payload, QByteArray("after"));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->Payload == ToBytes("after"));
 }
 
-void TestUdpClient::openFailureUsesTheSocketErrorForm()
+struct QuadCase
 {
-    rlimit files{};
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &files), 0);
-    const rlimit none{0, files.rlim_max};
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const std::optional<QString> message = FailureOf([] { TIdUDPClient client; });
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &files), 0);
+    const char *name;
+    std::string host;
+    std::optional<std::uint32_t> address;
+    // Names the case in test listings instead of dumping its bytes.
+    friend void PrintTo(const QuadCase &c, std::ostream *os) { *os << c.name; }
+};
 
-    QCOMPARE(message, std::optional<QString>("Socket Error # 24\r\nToo many open files."));
+class ParsesDottedQuads : public testing::TestWithParam<QuadCase>
+{};
+
+TEST_P(ParsesDottedQuads, AsTheAddressTheySpell)
+{
+    EXPECT_EQ(TIdUDPClient::ParseDottedQuad(GetParam().host), GetParam().address);
 }
 
-void TestUdpClient::errnoMessage_data()
+const std::optional<std::uint32_t> Invalid;
+
+INSTANTIATE_TEST_SUITE_P(
+    UdpClient, ParsesDottedQuads,
+    testing::Values(
+        QuadCase{"LimitedBroadcast", "255.255.255.255", 0xFFFFFFFF},
+        QuadCase{"FirstNumberFirst", "1.2.3.4", 0x01020304}, QuadCase{"AllZero", "0.0.0.0", 0},
+        QuadCase{"LeadingZerosAreDecimal", "010.001.000.009", 0x0A010009}, QuadCase{"Empty", "", Invalid},
+        QuadCase{"Name", "localhost", Invalid}, QuadCase{"NumberOver255", "256.0.0.1", Invalid},
+        QuadCase{"FourDigits", "0255.0.0.1", Invalid}, QuadCase{"ThreeNumbers", "127.0.1", Invalid},
+        QuadCase{"TwoNumbers", "127.1", Invalid}, QuadCase{"OneNumber", "2130706433", Invalid},
+        QuadCase{"FiveNumbers", "1.2.3.4.5", Invalid}, QuadCase{"TrailingPoint", "1.2.3.4.", Invalid},
+        QuadCase{"EmptyNumber", "1..3.4", Invalid}, QuadCase{"Hexadecimal", "0x7f.0.0.1", Invalid},
+        QuadCase{"Sign", "+1.2.3.4", Invalid}, QuadCase{"SpaceAfter", "1.2.3.4 ", Invalid},
+        QuadCase{"SpaceBefore", " 1.2.3.4", Invalid}, QuadCase{"PortAttached", "1.2.3.4:9", Invalid},
+        QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
+        QuadCase{"NonAsciiDigits", "\u0661.2.3.4", Invalid},
+        QuadCase{"FullWidthDigits", "\uFF11.2.3.4", Invalid}),
+    [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+
+// Each of these means 127.0.0.1 to a lenient parser or a name lookup.
+class RefusesHostThatIsNotADottedQuad : public testing::TestWithParam<QuadCase>
+{};
+
+TEST_P(RefusesHostThatIsNotADottedQuad, AndSendsNothing)
 {
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("message");
-
-    QTest::addRow("ENETUNREACH") << ENETUNREACH << "Socket Error # 101\r\nNetwork is unreachable.";
-    QTest::addRow("EHOSTUNREACH") << EHOSTUNREACH << "Socket Error # 113\r\nNo route to host.";
-    QTest::addRow("EACCES") << EACCES << "Socket Error # 13\r\nAccess denied.";
-    QTest::addRow("EPERM, a firewall's refusal") << EPERM << "Socket Error # 1\r\nAccess denied.";
-    QTest::addRow("ENOBUFS") << ENOBUFS << "Socket Error # 105\r\nNo buffer space available.";
-    QTest::addRow("ENETDOWN") << ENETDOWN << "Socket Error # 100\r\nNetwork is down.";
-    QTest::addRow("EMFILE") << EMFILE << "Socket Error # 24\r\nToo many open files.";
-    QTest::addRow("no description") << 4000 << "Socket Error # 4000\r\n";
-}
-
-void TestUdpClient::errnoMessage()
-{
-    QFETCH(int, error);
-    QFETCH(QString, message);
-
-    const EIdSocketError e = EIdSocketError::FromErrno(error);
-    QCOMPARE(e.Message(), message);
-    QCOMPARE(e.ErrorCode(), error);
-    QCOMPARE(QString::fromUtf8(e.what()), message);
-}
-
-void TestUdpClient::parsesDottedQuads_data()
-{
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<std::optional<std::uint32_t>>("address");
-
-    const std::optional<std::uint32_t> invalid;
-    QTest::addRow("limited broadcast") << "255.255.255.255" << std::optional<std::uint32_t>(0xFFFFFFFF);
-    QTest::addRow("first number first") << "1.2.3.4" << std::optional<std::uint32_t>(0x01020304);
-    QTest::addRow("all zero") << "0.0.0.0" << std::optional<std::uint32_t>(0);
-    QTest::addRow("leading zeros are decimal")
-        << "010.001.000.009" << std::optional<std::uint32_t>(0x0A010009);
-    QTest::addRow("empty") << "" << invalid;
-    QTest::addRow("name") << "localhost" << invalid;
-    QTest::addRow("number over 255") << "256.0.0.1" << invalid;
-    QTest::addRow("four digits") << "0255.0.0.1" << invalid;
-    QTest::addRow("three numbers") << "127.0.1" << invalid;
-    QTest::addRow("two numbers") << "127.1" << invalid;
-    QTest::addRow("one number") << "2130706433" << invalid;
-    QTest::addRow("five numbers") << "1.2.3.4.5" << invalid;
-    QTest::addRow("trailing point") << "1.2.3.4." << invalid;
-    QTest::addRow("empty number") << "1..3.4" << invalid;
-    QTest::addRow("hexadecimal") << "0x7f.0.0.1" << invalid;
-    QTest::addRow("sign") << "+1.2.3.4" << invalid;
-    QTest::addRow("space after") << "1.2.3.4 " << invalid;
-    QTest::addRow("space before") << " 1.2.3.4" << invalid;
-    QTest::addRow("port attached") << "1.2.3.4:9" << invalid;
-    QTest::addRow("embedded NUL") << QString::fromLatin1("127.0.0.1\0x", 11) << invalid;
-    QTest::addRow("non-ASCII digits") << QString::fromUtf8("\u0661.2.3.4") << invalid;
-    QTest::addRow("full-width digits") << QString::fromUtf8("\uFF11.2.3.4") << invalid;
-}
-
-void TestUdpClient::parsesDottedQuads()
-{
-    QFETCH(QString, host);
-    QFETCH(std::optional<std::uint32_t>, address);
-
-    QCOMPARE(TIdUDPClient::ParseDottedQuad(host), address);
-}
-
-void TestUdpClient::refusesHostThatIsNotADottedQuad_data()
-{
-    QTest::addColumn<QString>("host");
-
-    // Each of these means 127.0.0.1 to a lenient parser or a name lookup.
-    QTest::addRow("name") << "localhost";
-    QTest::addRow("short form") << "127.1";
-    QTest::addRow("single number") << "2130706433";
-    QTest::addRow("hexadecimal") << "0x7f.0.0.1";
-    QTest::addRow("embedded NUL") << QString::fromLatin1("127.0.0.1\0x", 11);
-    QTest::addRow("trailing space") << "127.0.0.1 ";
-}
-
-void TestUdpClient::refusesHostThatIsNotADottedQuad()
-{
-    QFETCH(QString, host);
-
+    const std::string &host = GetParam().host;
     TDatagramReceiver receiver(Loopback, 0);
-    QVERIFY(receiver.Valid());
+    ASSERT_TRUE(receiver.Valid());
     TIdUDPClient client;
-    const std::optional<QString> message = FailureOf([&] { client.Send(host, receiver.Port(), "x"); });
-    QVERIFY(message);
-    QCOMPARE(*message,
-             QStringLiteral("\"%1\" is not an IPv4 address of four decimal numbers 0 to 255").arg(host));
-    QVERIFY2(!receiver.Receive(200), "a datagram was sent to a host that is not a dotted quad");
+    const std::optional<std::string> message =
+        FailureOf([&] { client.Send(host, receiver.Port(), ToBytes("x")); });
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, "\"" + host + "\" is not an IPv4 address of four decimal numbers 0 to 255");
+    EXPECT_FALSE(receiver.Receive(200)) << "a datagram was sent to a host that is not a dotted quad";
 }
 
-QTEST_GUILESS_MAIN(TestUdpClient)
-#include "tst_udpclient.moc"
+INSTANTIATE_TEST_SUITE_P(UdpClient, RefusesHostThatIsNotADottedQuad,
+                         testing::Values(QuadCase{"Name", "localhost", Invalid},
+                                         QuadCase{"ShortForm", "127.1", Invalid},
+                                         QuadCase{"SingleNumber", "2130706433", Invalid},
+                                         QuadCase{"Hexadecimal", "0x7f.0.0.1", Invalid},
+                                         QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
+                                         QuadCase{"TrailingSpace", "127.0.0.1 ", Invalid}),
+                         [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+
+} // namespace

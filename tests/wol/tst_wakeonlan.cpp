@@ -1,69 +1,81 @@
 #include "core/ComputerList.h"
-#include "wol/UdpClient.h"
+#include "tests/support/MemoryComputerList.h"
+#include "tests/support/RecordingSender.h"
 #include "wol/WakeOnLan.h"
 
-#include <QFile>
-#include <QTest>
+#include <gtest/gtest.h>
 
+#include <ostream>
+
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
 
-struct SentDatagram
+TBytes FromHex(std::string_view hex)
 {
-    QString host;
-    std::uint16_t port;
-    QByteArray payload;
-};
-
-// Keeps every datagram it is handed; fails the send numbered failAt (1-based) instead.
-class TRecordingSender : public IDatagramSender
-{
-public:
-    explicit TRecordingSender(int failAt = 0) : FFailAt(failAt) {}
-
-    void Send(const QString &host, std::uint16_t port, const QByteArray &payload) override
-    {
-        ++Attempts;
-        if (Attempts == FFailAt)
-            throw EIdSocketError::FromErrno(ENETUNREACH);
-        Sent.push_back({host, port, payload});
+    TBytes bytes;
+    int high = -1;
+    for (const char c : hex) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+            high = -1;
+        }
     }
-
-    int Attempts = 0;
-    std::vector<SentDatagram> Sent;
-
-private:
-    const int FFailAt;
-};
-
-QByteArray ReadHexFile(const QString &name)
-{
-    QFile file(QStringLiteral(PELLMORA_TEST_DATA "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing " + name.toUtf8() + ")";
-    return QByteArray::fromHex(file.readAll());
+    return bytes;
 }
 
-// Rows A, B, C, D; D carries the same MAC as A, as a computer listed twice.
-void FillList(TMemoryComputerList &list, const QString &selected)
+std::string ToHex(const TBytes &bytes)
 {
-    list.Add("A", QByteArray::fromHex("00a0a0a0a0a0"), selected.contains('A'));
-    list.Add("B", QByteArray::fromHex("00b0b0b0b0b0"), selected.contains('B'));
-    list.Add("C", QByteArray::fromHex("00c0c0c0c0c0"), selected.contains('C'));
-    list.Add("D", QByteArray::fromHex("00a0a0a0a0a0"), selected.contains('D'));
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::optional<TBytes> ReadHexFile(const std::string &name)
+{
+    std::ifstream file(std::string(PELLMORA_TEST_DATA "/") + name, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return FromHex(std::string(std::istreambuf_iterator<char>(file), {}));
+}
+
+const TBytes MacA = FromHex("00a0a0a0a0a0");
+const TBytes MacB = FromHex("00b0b0b0b0b0");
+const TBytes MacC = FromHex("00c0c0c0c0c0");
+
+// Rows A, B, C, D; D carries the same MAC as A, as a computer listed twice.
+void FillList(TMemoryComputerList &list, const std::string &selected)
+{
+    list.Add("A", MacA, selected.find('A') != std::string::npos);
+    list.Add("B", MacB, selected.find('B') != std::string::npos);
+    list.Add("C", MacC, selected.find('C') != std::string::npos);
+    list.Add("D", MacA, selected.find('D') != std::string::npos);
 }
 
 // Which row's packet each datagram carried, "?" for one that is no row's packet.
-QString Labels(const std::vector<SentDatagram> &sent)
+std::string Labels(const std::vector<TSentDatagram> &sent)
 {
-    QString result;
-    for (const SentDatagram &d : sent) {
-        if (d.payload == BuildMagicPacket(QByteArray::fromHex("00a0a0a0a0a0")))
+    std::string result;
+    for (const TSentDatagram &d : sent) {
+        if (d.Payload == BuildMagicPacket(MacA))
             result += 'A';
-        else if (d.payload == BuildMagicPacket(QByteArray::fromHex("00b0b0b0b0b0")))
+        else if (d.Payload == BuildMagicPacket(MacB))
             result += 'B';
-        else if (d.payload == BuildMagicPacket(QByteArray::fromHex("00c0c0c0c0c0")))
+        else if (d.Payload == BuildMagicPacket(MacC))
             result += 'C';
         else
             result += '?';
@@ -73,10 +85,10 @@ QString Labels(const std::vector<SentDatagram> &sent)
 
 struct RowState
 {
-    QString text;
+    std::string text;
     TComputerInfo *record;
-    QByteArray mac;
-    QString name;
+    TBytes mac;
+    std::string name;
     bool selected;
     bool operator==(const RowState &) const = default;
 };
@@ -90,116 +102,114 @@ std::vector<RowState> Snapshot(const IComputerList &list)
     return rows;
 }
 
-} // namespace
-
-class TestWakeOnLan : public QObject
+struct PacketCase
 {
-    Q_OBJECT
-
-private slots:
-    void magicPacketBytes_data();
-    void magicPacketBytes();
-    void wakeSendsThreeCopiesPerSelectedRowInListOrder_data();
-    void wakeSendsThreeCopiesPerSelectedRowInListOrder();
-    void failedSendStopsTheRunAndChangesNothing_data();
-    void failedSendStopsTheRunAndChangesNothing();
+    const char *name;
+    TBytes mac;
+    const char *expectedFile;
+    std::size_t expectedSize;
+    // Names the case in test listings instead of dumping its bytes.
+    friend void PrintTo(const PacketCase &c, std::ostream *os) { *os << c.name; }
 };
 
-void TestWakeOnLan::magicPacketBytes_data()
-{
-    QTest::addColumn<QByteArray>("mac");
-    QTest::addColumn<QString>("expectedFile");
-    QTest::addColumn<int>("expectedSize");
+class MagicPacketBytes : public testing::TestWithParam<PacketCase>
+{};
 
-    QTest::addRow("6 bytes, leading zero byte")
-        << QByteArray::fromHex("001122334455") << "magic_001122334455.hex" << 102;
-    QTest::addRow("0 bytes") << QByteArray() << "magic_empty.hex" << 6;
-    QTest::addRow("8 bytes, trailing zero byte")
-        << QByteArray::fromHex("0a0b0c0d0e0f0001") << "magic_0a0b0c0d0e0f0001.hex" << 134;
+TEST_P(MagicPacketBytes, MatchTheDataFile)
+{
+    const PacketCase &c = GetParam();
+    const std::optional<TBytes> expected = ReadHexFile(c.expectedFile);
+    ASSERT_TRUE(expected) << "missing " << c.expectedFile;
+
+    const TBytes packet = BuildMagicPacket(c.mac);
+    EXPECT_EQ(ToHex(packet), ToHex(*expected));
+    EXPECT_EQ(packet.size(), c.expectedSize);
 }
 
-void TestWakeOnLan::magicPacketBytes()
+INSTANTIATE_TEST_SUITE_P(WakeOnLan, MagicPacketBytes,
+                         testing::Values(PacketCase{"SixBytesLeadingZeroByte", FromHex("001122334455"),
+                                                    "magic_001122334455.hex", 102},
+                                         PacketCase{"ZeroBytes", {}, "magic_empty.hex", 6},
+                                         PacketCase{"EightBytesTrailingZeroByte", FromHex("0a0b0c0d0e0f0001"),
+                                                    "magic_0a0b0c0d0e0f0001.hex", 134}),
+                         [](const testing::TestParamInfo<PacketCase> &p) { return p.param.name; });
+
+struct WakeCase
 {
-    QFETCH(QByteArray, mac);
-    QFETCH(QString, expectedFile);
-    QFETCH(int, expectedSize);
+    const char *name;
+    const char *selected;
+    const char *expected;
+    // Names the case in test listings instead of dumping its bytes.
+    friend void PrintTo(const WakeCase &c, std::ostream *os) { *os << c.name; }
+};
 
-    const QByteArray packet = BuildMagicPacket(mac);
-    QCOMPARE(packet.toHex(), ReadHexFile(expectedFile).toHex());
-    QCOMPARE(packet.size(), expectedSize);
-}
+class WakeSendsThreeCopiesPerSelectedRowInListOrder : public testing::TestWithParam<WakeCase>
+{};
 
-void TestWakeOnLan::wakeSendsThreeCopiesPerSelectedRowInListOrder_data()
+TEST_P(WakeSendsThreeCopiesPerSelectedRowInListOrder, ToTheBroadcastPort)
 {
-    QTest::addColumn<QString>("selected");
-    QTest::addColumn<QString>("expected");
-
-    QTest::addRow("none selected") << ""
-                                   << "";
-    QTest::addRow("A and C") << "AC"
-                             << "AAACCC";
-    QTest::addRow("C only") << "C"
-                            << "CCC";
-    QTest::addRow("computer listed twice") << "AD"
-                                           << "AAAAAA";
-    QTest::addRow("all") << "ABCD"
-                         << "AAABBBCCCAAA";
-}
-
-void TestWakeOnLan::wakeSendsThreeCopiesPerSelectedRowInListOrder()
-{
-    QFETCH(QString, selected);
-    QFETCH(QString, expected);
-
+    const WakeCase &c = GetParam();
     TMemoryComputerList list;
-    FillList(list, selected);
+    FillList(list, c.selected);
     TRecordingSender sender;
     WakeSelectedComputers(list, sender);
 
-    QCOMPARE(Labels(sender.Sent), expected);
-    for (const SentDatagram &d : sender.Sent) {
-        QCOMPARE(d.host, QStringLiteral("255.255.255.255"));
-        QCOMPARE(d.port, std::uint16_t(9001));
+    EXPECT_EQ(Labels(sender.Sent()), c.expected);
+    for (const TSentDatagram &d : sender.Sent()) {
+        EXPECT_EQ(d.Host, "255.255.255.255");
+        EXPECT_EQ(d.Port, std::uint16_t(9001));
     }
 }
 
-void TestWakeOnLan::failedSendStopsTheRunAndChangesNothing_data()
+INSTANTIATE_TEST_SUITE_P(WakeOnLan, WakeSendsThreeCopiesPerSelectedRowInListOrder,
+                         testing::Values(WakeCase{"NoneSelected", "", ""}, WakeCase{"AAndC", "AC", "AAACCC"},
+                                         WakeCase{"COnly", "C", "CCC"},
+                                         WakeCase{"ComputerListedTwice", "AD", "AAAAAA"},
+                                         WakeCase{"All", "ABCD", "AAABBBCCCAAA"}),
+                         [](const testing::TestParamInfo<WakeCase> &p) { return p.param.name; });
+
+struct FailureCase
 {
-    QTest::addColumn<int>("failAt");
-    QTest::addColumn<QString>("sentBefore");
+    const char *name;
+    int failAt;
+    const char *sentBefore;
+    // Names the case in test listings instead of dumping its bytes.
+    friend void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
+};
 
-    QTest::addRow("first send") << 1 << "";
-    QTest::addRow("third copy of the first row") << 3 << "AA";
-    QTest::addRow("first copy of the second row") << 4 << "AAA";
-}
+class FailedSendStopsTheRunAndChangesNothing : public testing::TestWithParam<FailureCase>
+{};
 
-void TestWakeOnLan::failedSendStopsTheRunAndChangesNothing()
+TEST_P(FailedSendStopsTheRunAndChangesNothing, AndTheNextRunSendsAgain)
 {
-    QFETCH(int, failAt);
-    QFETCH(QString, sentBefore);
-
+    const FailureCase &c = GetParam();
     TMemoryComputerList list;
     FillList(list, "AC");
     const std::vector<RowState> before = Snapshot(list);
 
-    TRecordingSender failing(failAt);
-    std::optional<QString> message;
+    TRecordingSender failing(c.failAt);
+    std::optional<std::string> message;
     try {
         WakeSelectedComputers(list, failing);
     } catch (const EIdSocketError &e) {
         message = e.Message();
     }
-    QCOMPARE(message, std::optional<QString>("Socket Error # 101\r\nNetwork is unreachable."));
-    QCOMPARE(failing.Attempts, failAt);
-    QCOMPARE(Labels(failing.Sent), sentBefore);
-    QVERIFY(Snapshot(list) == before);
+    EXPECT_EQ(message, std::optional<std::string>("Socket Error # 101\r\nNetwork is unreachable."));
+    EXPECT_EQ(failing.Attempts(), c.failAt);
+    EXPECT_EQ(Labels(failing.Sent()), c.sentBefore);
+    EXPECT_TRUE(Snapshot(list) == before);
 
     // Nothing carries over: the next run sends for every selected row again.
     TRecordingSender working;
     WakeSelectedComputers(list, working);
-    QCOMPARE(Labels(working.Sent), QStringLiteral("AAACCC"));
-    QVERIFY(Snapshot(list) == before);
+    EXPECT_EQ(Labels(working.Sent()), "AAACCC");
+    EXPECT_TRUE(Snapshot(list) == before);
 }
 
-QTEST_GUILESS_MAIN(TestWakeOnLan)
-#include "tst_wakeonlan.moc"
+INSTANTIATE_TEST_SUITE_P(WakeOnLan, FailedSendStopsTheRunAndChangesNothing,
+                         testing::Values(FailureCase{"FirstSend", 1, ""},
+                                         FailureCase{"ThirdCopyOfTheFirstRow", 3, "AA"},
+                                         FailureCase{"FirstCopyOfTheSecondRow", 4, "AAA"}),
+                         [](const testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
+
+} // namespace
