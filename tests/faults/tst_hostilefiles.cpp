@@ -2,91 +2,97 @@
 // in a forked child that measures its own time and peak memory; only memory is bounded here, and
 // generously. A watchdog ends a child whose memory runs past twice its bound.
 
-#include "FaultSupport.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MemoryComputerList.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestNames.h"
 
-#include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTest>
+#include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iostream>
+#include <random>
 
-using namespace faults;
+using namespace support;
+using namespace std::string_view_literals;
 
 namespace {
 
-const QString FileName = QStringLiteral("pellmora.INI");
+const std::string FileName = "pellmora.INI";
 
 // Writes a file in pieces, so the test itself never holds a hostile file in memory.
 class TStreamWriter
 {
 public:
-    explicit TStreamWriter(const QString &path) : FFile(path) { FOpen = FFile.open(QIODevice::WriteOnly); }
-    TStreamWriter &operator<<(const QByteArray &bytes)
+    explicit TStreamWriter(const std::filesystem::path &path) : FFile(path, std::ios::binary) {}
+    TStreamWriter &operator<<(std::string_view bytes)
     {
-        FOpen = FOpen && FFile.write(bytes) == bytes.size();
+        FFile.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return *this;
     }
-    bool Ok() const { return FOpen; }
+    bool Ok() { return static_cast<bool>(FFile.flush()); }
 
 private:
-    QFile FFile;
-    bool FOpen;
+    std::ofstream FFile;
 };
 
 using TMaker = std::function<void(TStreamWriter &)>;
 
-void Repeat(TStreamWriter &out, char c, qint64 bytes)
+constexpr std::int64_t Megabyte = 1 << 20;
+
+void Repeat(TStreamWriter &out, char c, std::int64_t bytes)
 {
-    const QByteArray chunk(1 << 20, c);
-    for (qint64 done = 0; done < bytes; done += chunk.size())
-        out << chunk.left(static_cast<qsizetype>(std::min<qint64>(chunk.size(), bytes - done)));
+    const std::string chunk(1 << 20, c);
+    for (std::int64_t done = 0; done < bytes; done += static_cast<std::int64_t>(chunk.size()))
+        out << std::string_view(chunk).substr(0, static_cast<std::size_t>(std::min<std::int64_t>(
+                                                     static_cast<std::int64_t>(chunk.size()), bytes - done)));
 }
 
-void Garbage(TStreamWriter &out, qint64 bytes, quint32 seed)
+void Garbage(TStreamWriter &out, std::int64_t bytes, std::uint32_t seed)
 {
-    QRandomGenerator random(seed);
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (qint64 done = 0; done < bytes; done += chunk.size()) {
-        random.fillRange(reinterpret_cast<quint32 *>(chunk.data()), chunk.size() / 4);
+    std::mt19937 random(seed);
+    std::string chunk(1 << 20, '\0');
+    for (std::int64_t done = 0; done < bytes; done += static_cast<std::int64_t>(chunk.size())) {
+        for (std::size_t i = 0; i < chunk.size(); i += 4) {
+            const std::uint32_t v = random();
+            for (std::size_t k = 0; k < 4; ++k)
+                chunk[i + k] = static_cast<char>(v >> (8 * k));
+        }
         out << chunk;
     }
 }
 
-constexpr qint64 Megabyte = 1 << 20;
-
 struct TMeasured
 {
     int rows = -1;
-    qint64 firstNameSize = -1;
-    qint64 firstMacSize = -1;
-    qint64 elapsedMs = -1;
-    qint64 peakKb = -1;
-    qint64 baseKb = -1;
+    std::int64_t firstNameSize = -1;
+    std::int64_t firstMacSize = -1;
+    std::int64_t elapsedMs = -1;
+    std::int64_t peakKb = -1;
+    std::int64_t baseKb = -1;
 };
 
 // Ends the child once its resident memory passes limitKb, so a runaway load fails the test
 // instead of taking the machine's memory.
-pid_t StartWatchdog(pid_t child, qint64 limitKb)
+pid_t StartWatchdog(pid_t child, std::int64_t limitKb)
 {
     const pid_t dog = ::fork();
     if (dog != 0)
         return dog;
-    const QString status = QStringLiteral("/proc/%1/status").arg(child);
+    const std::string pid = std::to_string(child);
     for (;;) {
-        QFile file(status);
-        if (!file.open(QIODevice::ReadOnly))
+        const std::int64_t rss = StatusKb("VmRSS", pid);
+        if (rss < 0)
             ::_exit(0);
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:") &&
-                line.mid(6).trimmed().split(' ').value(0).toLongLong() > limitKb) {
-                ::kill(child, SIGKILL);
-                ::_exit(1);
-            }
+        if (rss > limitKb) {
+            ::kill(child, SIGKILL);
+            ::_exit(1);
         }
-        file.close();
         ::usleep(20000);
     }
 }
@@ -116,10 +122,10 @@ void LongLastLine(TStreamWriter &out)
 void MillionSections(TStreamWriter &out)
 {
     out << "[Settings]\nComputerCount=3\n[ComputerInfo1]\nComputerName=one\nMacAddress=001B213A4F5C\n";
-    QByteArray chunk;
+    std::string chunk;
     for (int i = 0; i < 1000000; ++i) {
-        chunk += "[Section" + QByteArray::number(i) + "]\nKey=Value\n";
-        if (chunk.size() > Megabyte) {
+        chunk += "[Section" + std::to_string(i) + "]\nKey=Value\n";
+        if (static_cast<std::int64_t>(chunk.size()) > Megabyte) {
             out << chunk;
             chunk.clear();
         }
@@ -130,11 +136,11 @@ void MillionSections(TStreamWriter &out)
 void MillionEntries(TStreamWriter &out)
 {
     out << "[Settings]\nComputerCount=1000000\n";
-    QByteArray chunk;
+    std::string chunk;
     for (int i = 1; i <= 1000000; ++i) {
-        chunk += "[ComputerInfo" + QByteArray::number(i) + "]\nComputerName=computer " +
-                 QByteArray::number(i) + "\nMacAddress=001B213A4F5C\n";
-        if (chunk.size() > Megabyte) {
+        chunk += "[ComputerInfo" + std::to_string(i) + "]\nComputerName=computer " + std::to_string(i) +
+                 "\nMacAddress=001B213A4F5C\n";
+        if (static_cast<std::int64_t>(chunk.size()) > Megabyte) {
             out << chunk;
             chunk.clear();
         }
@@ -166,82 +172,66 @@ void GarbageAroundCount(TStreamWriter &out)
     Garbage(out, 32 * Megabyte, 13);
 }
 
-} // namespace
-
-class TestHostileFiles : public QObject
+// Lone CRs, ^Z and NUL bytes in bulk: every byte a line end or a blank or a stop.
+void ControlCharacters(TStreamWriter &out)
 {
-    Q_OBJECT
-
-private slots:
-    void loadFinishes_data();
-    void loadFinishes();
-};
-
-void TestHostileFiles::loadFinishes_data()
-{
-    QTest::addColumn<TMaker>("make");
-    QTest::addColumn<int>("rows"); // -1: any number the bound allows
-    QTest::addColumn<qint64>("firstNameSize");
-    QTest::addColumn<qint64>("firstMacSize");
-    QTest::addColumn<qint64>("boundMb");
-
-    const qint64 any = -1;
-    QTest::addRow("a 200 MB name") << TMaker(LongName) << 1 << qint64(2047) << qint64(6) << qint64(3000);
-    QTest::addRow("a 200 MB MAC address")
-        << TMaker(LongMac) << 1 << qint64(2) << qint64(1023) << qint64(3000);
-    QTest::addRow("a 200 MB last line")
-        << TMaker(LongLastLine) << 2 << qint64(2) << qint64(0) << qint64(3000);
-    QTest::addRow("a million sections")
-        << TMaker(MillionSections) << 3 << qint64(3) << qint64(6) << qint64(3000);
-    QTest::addRow("a million entries")
-        << TMaker(MillionEntries) << 1000000 << qint64(10) << qint64(6) << qint64(6000);
-    QTest::addRow("ComputerCount=2147483647")
-        << TMaker(HugeCount) << MinLoadBound << qint64(3) << qint64(0) << qint64(200);
-    QTest::addRow("ComputerCount=2147483647, entry 2147483647")
-        << TMaker(HugeCountAndFarEntry) << -1 << qint64(3) << qint64(0) << qint64(200);
-    QTest::addRow("binary garbage") << TMaker(Garbage64) << 0 << any << any << qint64(2000);
-    QTest::addRow("binary garbage around a count")
-        << TMaker(GarbageAroundCount) << 2 << qint64(0) << qint64(0) << qint64(2000);
+    out << "[Settings]\rComputerCount=1\x1a\r[ComputerInfo1]\rComputerName=pc\0"sv;
+    std::string chunk;
+    for (int i = 0; i < (1 << 20); ++i)
+        chunk += "\r\x1a\v\f\0"sv[static_cast<std::size_t>(i % 5)];
+    for (int i = 0; i < 64; ++i)
+        out << chunk;
 }
 
-void TestHostileFiles::loadFinishes()
+struct HostileCase
 {
-    QFETCH(TMaker, make);
-    QFETCH(int, rows);
-    QFETCH(qint64, firstNameSize);
-    QFETCH(qint64, firstMacSize);
-    QFETCH(qint64, boundMb);
+    const char *name;
+    TMaker make;
+    int rows; // -1: any number the bound allows
+    std::int64_t firstNameSize;
+    std::int64_t firstMacSize;
+    std::int64_t boundMb;
+};
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(FileName);
+constexpr std::int64_t Any = -1;
+
+class LoadFinishes : public ::testing::TestWithParam<HostileCase>
+{};
+
+TEST_P(LoadFinishes, WithinMemory)
+{
+    const HostileCase &c = GetParam();
+    TTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::filesystem::path path = dir.FilePath(FileName);
     {
         TStreamWriter out(path);
-        make(out);
-        QVERIFY(out.Ok());
+        c.make(out);
+        ASSERT_TRUE(out.Ok());
     }
-    const qint64 fileSize = QFileInfo(path).size();
+    const auto fileSize = static_cast<long long>(std::filesystem::file_size(path));
 
     int fds[2];
-    QCOMPARE(::pipe(fds), 0);
+    ASSERT_EQ(::pipe(fds), 0);
     const pid_t pid = ::fork();
-    QVERIFY(pid >= 0);
+    ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(fds[0]);
         TMeasured m;
         ResetPeakMemory();
         m.baseKb = StatusKb("VmRSS");
-        QElapsedTimer clock;
-        clock.start();
+        const auto started = std::chrono::steady_clock::now();
         {
             TMemoryComputerList list;
             LoadComputers(list, path);
-            m.elapsedMs = clock.elapsed();
+            m.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - started)
+                              .count();
             m.peakKb = StatusKb("VmHWM");
             m.rows = list.Count();
             if (list.Count() > 0) {
-                m.firstNameSize = list.Record(0)->ComputerName.size();
-                m.firstMacSize = list.Record(0)->MacAddress.size();
+                m.firstNameSize = static_cast<std::int64_t>(list.Record(0)->ComputerName.size());
+                m.firstMacSize = static_cast<std::int64_t>(list.Record(0)->MacAddress.size());
             }
         }
         [[maybe_unused]] const ssize_t written = ::write(fds[1], &m, sizeof m);
@@ -249,7 +239,7 @@ void TestHostileFiles::loadFinishes()
     }
     ::close(fds[1]);
     // The child starts out as resident as this process is now.
-    const pid_t dog = StartWatchdog(pid, StatusKb("VmRSS") + 2 * boundMb * 1024);
+    const pid_t dog = StartWatchdog(pid, StatusKb("VmRSS") + 2 * c.boundMb * 1024);
     TMeasured m;
     const ssize_t got = ::read(fds[0], &m, sizeof m);
     ::close(fds[0]);
@@ -260,28 +250,41 @@ void TestHostileFiles::loadFinishes()
     ::waitpid(dog, &dogStatus, 0);
     const bool runaway = WIFEXITED(dogStatus) && WEXITSTATUS(dogStatus) == 1;
 
-    QVERIFY2(!runaway, qPrintable(QStringLiteral("the load of a %1-byte file ran past %2 MB and was ended")
-                                      .arg(fileSize)
-                                      .arg(2 * boundMb)));
-    QVERIFY2(got == sizeof m && WIFEXITED(status),
-             qPrintable(WIFSIGNALED(status)
-                            ? QStringLiteral("the load died of signal %1").arg(WTERMSIG(status))
-                            : QStringLiteral("the load gave no result")));
-    qInfo("file %lld bytes: %d rows in %lld ms, peak %lld MB resident (%lld MB more than before the load)",
-          static_cast<long long>(fileSize), m.rows, static_cast<long long>(m.elapsedMs),
-          static_cast<long long>(m.peakKb / 1024), static_cast<long long>((m.peakKb - m.baseKb) / 1024));
-    if (rows >= 0)
-        QCOMPARE(m.rows, rows);
-    QVERIFY(m.rows <= std::max(MinLoadBound, 1000000));
-    if (firstNameSize >= 0)
-        QCOMPARE(m.firstNameSize, firstNameSize);
-    if (firstMacSize >= 0)
-        QCOMPARE(m.firstMacSize, firstMacSize);
-    QVERIFY2((m.peakKb - m.baseKb) / 1024 < boundMb,
-             qPrintable(QStringLiteral("peak %1 MB over a bound of %2 MB")
-                            .arg((m.peakKb - m.baseKb) / 1024)
-                            .arg(boundMb)));
+    ASSERT_FALSE(runaway) << "the load of a " << fileSize << "-byte file ran past " << 2 * c.boundMb
+                          << " MB and was ended";
+    ASSERT_TRUE(got == sizeof m && WIFEXITED(status))
+        << (WIFSIGNALED(status) ? "the load died of signal " + std::to_string(WTERMSIG(status))
+                                : std::string("the load gave no result"));
+    std::cout << "file " << fileSize << " bytes: " << m.rows << " rows in " << m.elapsedMs << " ms, peak "
+              << m.peakKb / 1024 << " MB resident (" << (m.peakKb - m.baseKb) / 1024
+              << " MB more than before the load)\n";
+    if (c.rows >= 0) {
+        EXPECT_EQ(m.rows, c.rows);
+    }
+    EXPECT_LE(m.rows, std::max(MinLoadBound, 1000000));
+    if (c.firstNameSize >= 0) {
+        EXPECT_EQ(m.firstNameSize, c.firstNameSize);
+    }
+    if (c.firstMacSize >= 0) {
+        EXPECT_EQ(m.firstMacSize, c.firstMacSize);
+    }
+    EXPECT_LT((m.peakKb - m.baseKb) / 1024, c.boundMb)
+        << "peak " << (m.peakKb - m.baseKb) / 1024 << " MB over a bound of " << c.boundMb << " MB";
 }
 
-QTEST_GUILESS_MAIN(TestHostileFiles)
-#include "tst_hostilefiles.moc"
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadFinishes,
+    ::testing::Values(HostileCase{"a 200 MB name", LongName, 1, 2047, 6, 3000},
+                      HostileCase{"a 200 MB MAC address", LongMac, 1, 2, 1023, 3000},
+                      HostileCase{"a 200 MB last line", LongLastLine, 2, 2, 0, 3000},
+                      HostileCase{"a million sections", MillionSections, 3, 3, 6, 3000},
+                      HostileCase{"a million entries", MillionEntries, 1000000, 10, 6, 6000},
+                      HostileCase{"ComputerCount=2147483647", HugeCount, MinLoadBound, 3, 0, 200},
+                      HostileCase{"ComputerCount=2147483647, entry 2147483647", HugeCountAndFarEntry, -1, 3,
+                                  0, 200},
+                      HostileCase{"binary garbage", Garbage64, 0, Any, Any, 2000},
+                      HostileCase{"binary garbage around a count", GarbageAroundCount, 2, 0, 0, 2000},
+                      HostileCase{"64 MB of CR, ^Z, \\v, \\f and NUL", ControlCharacters, 1, 2, 0, 3000}),
+    [](const auto &p) { return TestName(p.param.name); });
+
+} // namespace

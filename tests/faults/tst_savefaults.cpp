@@ -1,29 +1,32 @@
 // Saves that meet faults. Each case ends with the old file intact or the new file whole, and the
 // list that was being saved unchanged.
 
-#include "FaultSupport.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
+#include "tests/support/TestNames.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QThread>
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <grp.h>
+#include <iostream>
+#include <random>
 #include <sys/stat.h>
+#include <thread>
 
-using namespace faults;
+using namespace support;
 
 namespace {
 
-const QString FileName = QStringLiteral("pellmora.INI");
-const QByteArray Unknown = "[Other]\nkeep=me\n";
+const std::string FileName = "pellmora.INI";
+const std::string Unknown = "[Other]\nkeep=me\n";
 
 // A file of three computers beside a section the program doesn't know.
-QByteArray OriginalFile()
+std::string OriginalFile()
 {
     return "[Settings]\nComputerCount=3\n" + Unknown +
            "[ComputerInfo1]\nComputerName=one\nMacAddress=0A0000000001\n"
@@ -31,33 +34,56 @@ QByteArray OriginalFile()
            "[ComputerInfo3]\nComputerName=three\nMacAddress=0A0000000003\n";
 }
 
-TMemoryComputerList Loaded(const QString &path)
+TMemoryComputerList Loaded(const std::filesystem::path &path)
 {
     TMemoryComputerList list;
     LoadComputers(list, path);
     return list;
 }
 
-QString ExpectWriteFailure(const IComputerList &list, const QString &path)
+// Empty when the save fails with the message naming the file, else what happened instead.
+std::string ExpectWriteFailure(const IComputerList &list, const std::filesystem::path &path)
 {
     try {
         SaveComputers(list, path);
     } catch (const EIniFileException &e) {
-        if (e.Message() != path + QStringLiteral(" に書き込めません"))
-            return QStringLiteral("message \"%1\"").arg(e.Message());
+        if (e.Message() != PathUtf8(path) + " に書き込めません")
+            return "message \"" + e.Message() + "\"";
         return {};
+    } catch (const Exception &e) {
+        return std::string("threw ") + e.ClassName() + ": " + e.Message();
     }
-    return QStringLiteral("the save reported success");
+    return "the save reported success";
 }
 
 // Names in dir other than the given ones.
-QStringList Others(const QString &dir, const QStringList &known)
+std::vector<std::string> Others(const std::filesystem::path &dir, const std::vector<std::string> &known)
 {
-    QStringList names =
-        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : known)
-        names.removeAll(name);
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string Joined(const std::vector<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text;
+}
+
+std::vector<std::string> Rows(const IComputerList &list)
+{
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.Count(); ++i)
+        rows.push_back(list.Text(i) + '|' + MacToHexString(list.Record(i)->MacAddress));
+    return rows;
 }
 
 #define CHILD_CHECK(condition, message)                                                                      \
@@ -66,92 +92,84 @@ QStringList Others(const QString &dir, const QStringList &known)
             return Fail(message);                                                                            \
     } while (false)
 
-#define COMPARE_CHILD(result)                                                                                \
+#define EXPECT_CHILD(result)                                                                                 \
     do {                                                                                                     \
         const TChildResult r = (result);                                                                     \
         if (r.kind == TChildResult::Skip)                                                                    \
-            QSKIP(qPrintable(r.text));                                                                       \
-        QVERIFY2(r.kind == TChildResult::Ok, qPrintable(r.text));                                            \
-        if (!r.text.isEmpty())                                                                               \
-            qInfo("%s", qPrintable(r.text));                                                                 \
+            GTEST_SKIP() << r.text;                                                                          \
+        ASSERT_EQ(r.kind, TChildResult::Ok) << r.text;                                                       \
+        if (!r.text.empty())                                                                                 \
+            std::cout << r.text << '\n';                                                                     \
     } while (false)
 
-} // namespace
-
-class TestSaveFaults : public QObject
+// Gives up root for nobody, so the permission bits decide.
+std::string DropToNobody()
 {
-    Q_OBJECT
-
-private slots:
-    void init();
-
-    void killedDuringSaves();
-    void fullFileSystem_data();
-    void fullFileSystem();
-    void directoryAtSettingsPath();
-    void directoryRefusesNewFiles_data();
-    void directoryRefusesNewFiles();
-    void fileReplacedBetweenLoadAndSave_data();
-    void fileReplacedBetweenLoadAndSave();
-
-private:
-    std::unique_ptr<QTemporaryDir> FDir;
-    QString FPath;
-};
-
-void TestSaveFaults::init()
-{
-    FDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(FDir->isValid());
-    FPath = FDir->filePath(FileName);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return Errno("can't drop privileges");
+    return {};
 }
 
-void TestSaveFaults::killedDuringSaves()
+class SaveFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.IsValid());
+        FPath = FDir.FilePath(FileName);
+    }
+    TTempDir FDir;
+    std::filesystem::path FPath;
+};
+
+TEST_F(SaveFaults, KilledDuringSaves)
 {
     constexpr int Entries = 100000;
     constexpr int Kills = 20;
     TMemoryComputerList a;
     TMemoryComputerList b;
-    Fill(a, QStringLiteral("alpha "), Entries, 'A');
-    Fill(b, QStringLiteral("beta "), Entries, 'B');
+    Fill(a, "alpha ", Entries, 'A');
+    Fill(b, "beta ", Entries, 'B');
 
     // The only files a save may leave: the original, or either list whole. Saving A over the
     // original, B over that and A over that again shows what each looks like on disk, and that
     // saving the same list always gives the same bytes.
-    const QByteArray original = OriginalFile();
-    QVERIFY(WriteFile(FPath, original));
+    const std::string original = OriginalFile();
+    ASSERT_TRUE(WriteFile(FPath, original));
     SaveComputers(a, FPath);
-    const QByteArray fileA = ReadFile(FPath);
+    const std::string fileA = ReadFile(FPath);
     SaveComputers(b, FPath);
-    const QByteArray fileB = ReadFile(FPath);
-    QCOMPARE(Difference(Loaded(FPath), b), QString());
+    const std::string fileB = ReadFile(FPath);
+    EXPECT_EQ(Difference(Loaded(FPath), b), "");
     SaveComputers(a, FPath);
-    QVERIFY(ReadFile(FPath) == fileA);
-    QCOMPARE(Difference(Loaded(FPath), a), QString());
-    QVERIFY(WriteFile(FPath, original));
+    EXPECT_TRUE(ReadFile(FPath) == fileA);
+    EXPECT_EQ(Difference(Loaded(FPath), a), "");
+    ASSERT_TRUE(WriteFile(FPath, original));
 
     // How long a save takes in a forked child (longer than here: its first writes copy pages),
     // so the kills land anywhere from early in the first save to just after it.
-    QElapsedTimer clock;
-    clock.start();
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
     const pid_t trial = ::fork();
-    QVERIFY(trial >= 0);
+    ASSERT_GE(trial, 0);
     if (trial == 0) {
         SaveComputers(b, FPath);
         ::_exit(0);
     }
     int trialStatus = 0;
-    QCOMPARE(::waitpid(trial, &trialStatus, 0), trial);
-    const qint64 saveMs = std::max<qint64>(clock.elapsed(), 10);
-    QVERIFY(WIFEXITED(trialStatus) && WEXITSTATUS(trialStatus) == 0);
-    QVERIFY(ReadFile(FPath) == fileB);
+    ASSERT_EQ(::waitpid(trial, &trialStatus, 0), trial);
+    const long long saveMs = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), 10);
+    ASSERT_TRUE(WIFEXITED(trialStatus) && WEXITSTATUS(trialStatus) == 0);
+    ASSERT_TRUE(ReadFile(FPath) == fileB);
 
+    std::mt19937 random(std::random_device{}());
     int asA = 0;
     int asB = 0;
     int asOriginal = 0;
     for (int kill = 0; kill < Kills; ++kill) {
         const pid_t pid = ::fork();
-        QVERIFY(pid >= 0);
+        ASSERT_GE(pid, 0);
         if (pid == 0) {
             const IComputerList &first = kill % 2 ? static_cast<const IComputerList &>(b) : a;
             const IComputerList &second = kill % 2 ? static_cast<const IComputerList &>(a) : b;
@@ -160,15 +178,15 @@ void TestSaveFaults::killedDuringSaves()
                 SaveComputers(second, FPath);
             }
         }
-        const int delay =
-            static_cast<int>(saveMs / 5 + QRandomGenerator::global()->bounded(11 * saveMs / 10 + 1));
-        QThread::msleep(static_cast<unsigned long>(delay));
-        QCOMPARE(::kill(pid, SIGKILL), 0);
+        const long long delay =
+            saveMs / 5 + std::uniform_int_distribution<long long>(0, 11 * saveMs / 10)(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
-        QCOMPARE(::waitpid(pid, &status, 0), pid);
-        QVERIFY2(WIFSIGNALED(status), "the saving child ended before it was killed");
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended before it was killed";
 
-        const QByteArray now = ReadFile(FPath);
+        const std::string now = ReadFile(FPath);
         if (now == fileA)
             ++asA;
         else if (now == fileB)
@@ -176,211 +194,242 @@ void TestSaveFaults::killedDuringSaves()
         else if (now == original)
             ++asOriginal;
         else
-            QFAIL(qPrintable(QStringLiteral("after a kill at %1 ms the file (%2 bytes) holds no whole list")
-                                 .arg(delay)
-                                 .arg(now.size())));
+            FAIL() << "after a kill at " << delay << " ms the file (" << now.size()
+                   << " bytes) holds no whole list";
     }
 
     // A kill can leave the save's own temporary file beside the settings file, never in its place.
-    const QStringList strays = Others(FDir->path(), {FileName});
-    for (const QString &stray : strays)
-        QVERIFY2(stray.startsWith(u'.') && stray != FileName, qPrintable(stray));
-    QVERIFY(QFileInfo(FPath).isFile());
-    qInfo("one save of %d entries: %lld ms; after %d kills the file held list A %d times, list B %d times, "
-          "the original %d times; %lld temporary files left",
-          Entries, static_cast<long long>(saveMs), Kills, asA, asB, asOriginal,
-          static_cast<long long>(strays.size()));
+    const std::vector<std::string> strays = Others(FDir.Path(), {FileName});
+    for (const std::string &stray : strays)
+        EXPECT_TRUE(stray.starts_with('.') && stray != FileName) << stray;
+    EXPECT_TRUE(std::filesystem::is_regular_file(FPath));
+    std::cout << "one save of " << Entries << " entries: " << saveMs << " ms; after " << Kills
+              << " kills the file held list A " << asA << " times, list B " << asB << " times, the original "
+              << asOriginal << " times; " << strays.size() << " temporary files left\n";
 
     TMemoryComputerList small;
-    Fill(small, QStringLiteral("after "), 2, 'C');
+    Fill(small, "after ", 2, 'C');
     SaveComputers(small, FPath);
-    QCOMPARE(Difference(Loaded(FPath), small), QString());
-    QCOMPARE(TIniFile(FPath).ReadString(QStringLiteral("Other"), QStringLiteral("keep"), QString()),
-             QStringLiteral("me"));
+    EXPECT_EQ(Difference(Loaded(FPath), small), "");
+    EXPECT_EQ(TIniFile(FPath).ReadString("Other", "keep", ""), "me");
 }
 
-void TestSaveFaults::fullFileSystem_data()
+// ---- Saves that can't be written: one table for every way ----
+
+enum class Failure
 {
-    QTest::addColumn<int>("roomLeft");
-    QTest::addRow("no room at all") << 0;
-    QTest::addRow("room for part of the file") << 8192;
-}
+    DirectoryAtPath,
+    ReadOnlyMount,
+    ReadOnlyMountNoFile,
+    FullNoRoom,
+    FullSomeRoom,
+    FileNotWritable,
+    FileNotReadable,
+    DirRefusesFiles
+};
 
-void TestSaveFaults::fullFileSystem()
+struct FailureCase
 {
-    QFETCH(int, roomLeft);
-    const QString mountPoint = FDir->filePath(QStringLiteral("small"));
-    QVERIFY(QDir().mkpath(mountPoint));
+    const char *name;
+    Failure failure;
+};
 
-    COMPARE_CHILD(RunInChild([&]() -> TChildResult {
-        if (const QString why = EnterMountNamespace(); !why.isEmpty())
-            return Skip(QStringLiteral("no mount namespace: ") + why);
-        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=64k,mode=0755") != 0)
-            return Skip(QStringLiteral("no small tmpfs: ") + Errno("mount"));
-        const QString path = mountPoint + u'/' + FileName;
-        CHILD_CHECK(WriteFile(path, OriginalFile()), QStringLiteral("writing the original file"));
-        const QByteArray before = ReadFile(path);
+class FailedSave : public SaveFaults, public ::testing::WithParamInterface<FailureCase>
+{};
 
-        // Fill the file system, then give back what the case leaves room for.
-        const QString filler = mountPoint + QStringLiteral("/filler");
-        QFile fill(filler);
-        CHILD_CHECK(fill.open(QIODevice::WriteOnly), QStringLiteral("opening the filler"));
-        const QByteArray block(4096, 'f');
-        while (fill.write(block) == block.size() && fill.flush()) {
+TEST_P(FailedSave, ChangesNothing)
+{
+    const Failure failure = GetParam().failure;
+    const std::filesystem::path dir = FDir.FilePath("settings");
+    const std::filesystem::path file = dir / FileName;
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::string old = OriginalFile();
+    const bool full = failure == Failure::FullNoRoom || failure == Failure::FullSomeRoom;
+    const bool oldFile = failure != Failure::DirectoryAtPath && failure != Failure::ReadOnlyMountNoFile;
+    if (oldFile && !full) {
+        ASSERT_TRUE(WriteFile(file, old));
+    }
+    if (failure == Failure::DirectoryAtPath) {
+        ASSERT_TRUE(std::filesystem::create_directories(file / "inside"));
+        ASSERT_TRUE(WriteFile(file / "inside/file", "kept"));
+    }
+    // The temporary directory may be private; a dropped privilege must still reach into it.
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
+
+    TMemoryComputerList list;
+    for (int i = 0; i < 200; ++i) // larger than the room a full device leaves
+        list.Add(std::string(1000, static_cast<char>('a' + i % 26)), TBytes(6, static_cast<std::uint8_t>(i)));
+
+    EXPECT_CHILD(RunInChild([&]() -> TChildResult {
+        const std::string d = dir.native();
+        switch (failure) {
+        case Failure::DirectoryAtPath:
+            CHILD_CHECK(Loaded(file).Count() == 0, "a directory loaded rows");
+            break;
+        case Failure::ReadOnlyMount:
+        case Failure::ReadOnlyMountNoFile:
+            if (const std::string why = EnterMountNamespace(); !why.empty())
+                return Skip("no mount namespace: " + why);
+            if (::mount(d.c_str(), d.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, d.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                return Skip("no read-only bind mount: " + Errno("mount"));
+            break;
+        case Failure::FullNoRoom:
+        case Failure::FullSomeRoom: {
+            if (const std::string why = EnterMountNamespace(); !why.empty())
+                return Skip("no mount namespace: " + why);
+            if (::mount("tmpfs", d.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0755") != 0)
+                return Skip("no small tmpfs: " + Errno("mount"));
+            CHILD_CHECK(WriteFile(file, old), "writing the original file");
+            // Fill the file system, then give back what the case leaves room for.
+            const std::filesystem::path filler = dir / "filler";
+            {
+                std::ofstream fill(filler, std::ios::binary);
+                CHILD_CHECK(static_cast<bool>(fill), "opening the filler");
+                const std::string block(4096, 'f');
+                while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+                }
+            }
+            const auto room = static_cast<std::uintmax_t>(failure == Failure::FullSomeRoom ? 8192 : 0);
+            const std::uintmax_t size = std::filesystem::file_size(filler);
+            CHILD_CHECK(::truncate(filler.c_str(), static_cast<off_t>(size > room ? size - room : 0)) == 0,
+                        Errno("truncate"));
+            break;
         }
-        fill.close();
-        CHILD_CHECK(::truncate(QFile::encodeName(filler).constData(),
-                               std::max<qint64>(0, QFileInfo(filler).size() - roomLeft)) == 0,
-                    Errno("truncate"));
+        case Failure::FileNotWritable:
+            if (::chmod(d.c_str(), 0777) != 0 || ::chmod(file.c_str(), 0644) != 0)
+                return Fail(Errno("chmod"));
+            if (::geteuid() != 0)
+                return Skip("needs root to become a user who may not write the file");
+            if (const std::string why = DropToNobody(); !why.empty())
+                return Skip(why);
+            break;
+        case Failure::FileNotReadable: // what a load could not see, a save must not replace
+            if (::chmod(d.c_str(), 0777) != 0 || ::chmod(file.c_str(), 0622) != 0)
+                return Fail(Errno("chmod"));
+            if (::geteuid() != 0)
+                return Skip("needs root to become a user who may not read the file");
+            if (const std::string why = DropToNobody(); !why.empty())
+                return Skip(why);
+            break;
+        case Failure::DirRefusesFiles:
+            // Another user may go into the directory but make nothing in it; the file is theirs to write.
+            if (::chmod(d.c_str(), 0555) != 0 || ::chmod(file.c_str(), 0666) != 0)
+                return Fail(Errno("chmod"));
+            if (::geteuid() == 0) {
+                if (const std::string why = DropToNobody(); !why.empty())
+                    return Skip(why);
+            } else if (::access(d.c_str(), W_OK) == 0) {
+                return Skip("this user can write the directory anyway");
+            }
+            break;
+        }
 
-        TMemoryComputerList list;
-        Fill(list, QStringLiteral("a computer with a long name "), 500, 'F');
-        if (const QString why = ExpectWriteFailure(list, path); !why.isEmpty())
-            return Fail(QStringLiteral("save on a full file system: ") + why);
-        CHILD_CHECK(ReadFile(path) == before, QStringLiteral("the old file changed"));
-        CHILD_CHECK(Others(mountPoint, {FileName, QStringLiteral("filler")}).isEmpty(),
-                    QStringLiteral("left behind: ") +
-                        Others(mountPoint, {FileName, QStringLiteral("filler")}).join(' '));
-        CHILD_CHECK(list.Count() == 500, QStringLiteral("the list changed"));
-
-        // With room again the same list saves whole.
-        CHILD_CHECK(QFile::remove(filler), QStringLiteral("removing the filler"));
-        SaveComputers(list, path);
-        const QString difference = Difference(Loaded(path), list);
-        CHILD_CHECK(difference.isEmpty(), QStringLiteral("saved with room again: ") + difference);
-        CHILD_CHECK(TIniFile(path).ReadString(QStringLiteral("Other"), QStringLiteral("keep"), QString()) ==
-                        "me",
-                    QStringLiteral("the unknown section was lost"));
+        const std::vector<std::string> entriesBefore = Others(dir, {});
+        const std::vector<std::string> rowsBefore = Rows(list);
+        if (const std::string why = ExpectWriteFailure(list, file); !why.empty())
+            return Fail(why);
+        CHILD_CHECK(Rows(list) == rowsBefore && list.Count() == 200, "the list changed");
+        CHILD_CHECK(Others(dir, {}) == entriesBefore,
+                    "left behind: " + Joined(Others(dir, {FileName, "filler"})));
+        if (failure == Failure::DirectoryAtPath) {
+            CHILD_CHECK(std::filesystem::is_directory(file), "the directory is gone");
+            CHILD_CHECK(ReadFile(file / "inside/file") == "kept", "the directory's content changed");
+            // With the directory gone the same list saves whole.
+            std::filesystem::remove_all(file);
+            SaveComputers(list, file);
+            const std::string difference = Difference(Loaded(file), list);
+            CHILD_CHECK(difference.empty(), "saved without the directory: " + difference);
+        } else if (failure != Failure::FileNotReadable) { // the child can't read it back; the parent can
+            CHILD_CHECK(std::filesystem::exists(file) == oldFile, "the file appeared or went");
+            CHILD_CHECK(ReadFile(file) == (oldFile ? old : ""), "the old file changed");
+        }
+        if (full) {
+            // With room again the same list saves whole.
+            CHILD_CHECK(std::filesystem::remove(dir / "filler"), "removing the filler");
+            SaveComputers(list, file);
+            const std::string difference = Difference(Loaded(file), list);
+            CHILD_CHECK(difference.empty(), "saved with room again: " + difference);
+            CHILD_CHECK(TIniFile(file).ReadString("Other", "keep", "") == "me",
+                        "the unknown section was lost");
+        }
         return Ok();
     }));
+    if (failure == Failure::FileNotReadable) {
+        EXPECT_EQ(ReadFile(file), old);
+    }
 }
 
-void TestSaveFaults::directoryAtSettingsPath()
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedSave,
+    ::testing::Values(FailureCase{"directory at the settings path", Failure::DirectoryAtPath},
+                      FailureCase{"read-only bind mount, file present", Failure::ReadOnlyMount},
+                      FailureCase{"read-only bind mount, no file yet", Failure::ReadOnlyMountNoFile},
+                      FailureCase{"full file system, no room at all", Failure::FullNoRoom},
+                      FailureCase{"full file system, room for part of the file", Failure::FullSomeRoom},
+                      FailureCase{"file this user may not write", Failure::FileNotWritable},
+                      FailureCase{"file this user may write but not read", Failure::FileNotReadable},
+                      FailureCase{"directory refuses new files", Failure::DirRefusesFiles}),
+    [](const auto &p) { return TestName(p.param.name); });
+
+// ---- Another program's file ----
+
+struct ReplacedCase
 {
-    QVERIFY(QDir().mkpath(FPath + QStringLiteral("/inside")));
-    QVERIFY(WriteFile(FPath + QStringLiteral("/inside/file"), "kept"));
+    const char *name;
+    std::string how;
+};
 
-    QCOMPARE(Loaded(FPath).Count(), 0);
-    TMemoryComputerList list;
-    Fill(list, QStringLiteral("pc "), 3, 'D');
-    QCOMPARE(ExpectWriteFailure(list, FPath), QString());
-    QCOMPARE(list.Count(), 3);
-    QVERIFY(QFileInfo(FPath).isDir());
-    QCOMPARE(ReadFile(FPath + QStringLiteral("/inside/file")), QByteArray("kept"));
-    QCOMPARE(Others(FDir->path(), {FileName}), QStringList());
+class FileReplacedBetweenLoadAndSave : public SaveFaults, public ::testing::WithParamInterface<ReplacedCase>
+{};
 
-    QVERIFY(QDir(FPath).removeRecursively());
-    SaveComputers(list, FPath);
-    QCOMPARE(Difference(Loaded(FPath), list), QString());
-}
-
-void TestSaveFaults::directoryRefusesNewFiles_data()
+TEST_P(FileReplacedBetweenLoadAndSave, KeepsTheirs)
 {
-    QTest::addColumn<bool>("readOnlyMount");
-    QTest::addRow("read-only bind mount") << true;
-    QTest::addRow("directory not writable for the user") << false;
-}
-
-void TestSaveFaults::directoryRefusesNewFiles()
-{
-    QFETCH(bool, readOnlyMount);
-    const QString dir = FDir->filePath(QStringLiteral("refusing"));
-    QVERIFY(QDir().mkpath(dir));
-    const QString path = dir + u'/' + FileName;
-    QVERIFY(WriteFile(path, OriginalFile()));
-    const QByteArray before = ReadFile(path);
-    // Another user may go into the directory but make nothing in it; the file itself is theirs to write.
-    QVERIFY(::chmod(QFile::encodeName(FDir->path()).constData(), 0755) == 0);
-    QVERIFY(::chmod(QFile::encodeName(dir).constData(), readOnlyMount ? 0755 : 0555) == 0);
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
-
-    COMPARE_CHILD(RunInChild([&]() -> TChildResult {
-        if (readOnlyMount) {
-            if (const QString why = EnterMountNamespace(); !why.isEmpty())
-                return Skip(QStringLiteral("no mount namespace: ") + why);
-            const QByteArray target = QFile::encodeName(dir);
-            if (::mount(target.constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0 ||
-                ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-                return Skip(QStringLiteral("no read-only bind mount: ") + Errno("mount"));
-        } else if (::geteuid() == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-                return Skip(QStringLiteral("cannot become an unprivileged user: ") + Errno("setuid"));
-        } else if (::access(QFile::encodeName(dir).constData(), W_OK) == 0) {
-            return Skip(QStringLiteral("this user can write the directory anyway"));
-        }
-
-        TMemoryComputerList list;
-        Fill(list, QStringLiteral("pc "), 5, 'R');
-        try {
-            SaveComputers(list, path);
-        } catch (const EIniFileException &e) {
-            CHILD_CHECK(e.Message() == path + QStringLiteral(" に書き込めません"),
-                        QStringLiteral("message ") + e.Message());
-            CHILD_CHECK(ReadFile(path) == before, QStringLiteral("the old file changed"));
-            CHILD_CHECK(Others(dir, {FileName}).isEmpty(),
-                        QStringLiteral("left behind: ") + Others(dir, {FileName}).join(' '));
-            return Ok(QStringLiteral("the save failed and the old file is intact"));
-        }
-        const QString difference = Difference(Loaded(path), list);
-        CHILD_CHECK(difference.isEmpty(), QStringLiteral("the save reported success, but: ") + difference);
-        return Ok(QStringLiteral("the save wrote the file in place"));
-    }));
-}
-
-void TestSaveFaults::fileReplacedBetweenLoadAndSave_data()
-{
-    QTest::addColumn<QString>("how");
-    QTest::addRow("replaced by a rename") << "rename";
-    QTest::addRow("rewritten in place") << "rewrite";
-    QTest::addRow("removed") << "remove";
-}
-
-void TestSaveFaults::fileReplacedBetweenLoadAndSave()
-{
-    QFETCH(QString, how);
-    QVERIFY(WriteFile(FPath, OriginalFile()));
+    const std::string how = GetParam().how;
+    ASSERT_TRUE(WriteFile(FPath, OriginalFile()));
     TMemoryComputerList list = Loaded(FPath);
-    QCOMPARE(list.Count(), 3);
+    ASSERT_EQ(list.Count(), 3);
     list.Delete(1);
-    list.Add(QStringLiteral("four"), MacFor(4, 'N'));
+    list.Add("four", MacFor(4, 'N'));
 
     // The other program keeps its own keys in our sections, a section of its own and a longer list.
-    const QByteArray theirs = "; written by another program\n[Settings]\nComputerCount=5\nTheirKey=1\n"
-                              "[ComputerInfo1]\nComputerName=theirs 1\nComment=first\n"
-                              "[ComputerInfo4]\nComputerName=theirs 4\nMacAddress=0B0000000004\n"
-                              "[ComputerInfo5]\nComputerName=theirs 5\nMacAddress=0B0000000005\n"
-                              "[Theirs]\nsetting=on\n";
+    const std::string theirs = "; written by another program\n[Settings]\nComputerCount=5\nTheirKey=1\n"
+                               "[ComputerInfo1]\nComputerName=theirs 1\nComment=first\n"
+                               "[ComputerInfo4]\nComputerName=theirs 4\nMacAddress=0B0000000004\n"
+                               "[ComputerInfo5]\nComputerName=theirs 5\nMacAddress=0B0000000005\n"
+                               "[Theirs]\nsetting=on\n";
     if (how == "rename") {
-        const QString staged = FDir->filePath(QStringLiteral("staged"));
-        QVERIFY(WriteFile(staged, theirs));
-        QVERIFY(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(FPath).constData()) == 0);
+        const auto staged = FDir.FilePath("staged");
+        ASSERT_TRUE(WriteFile(staged, theirs));
+        ASSERT_EQ(::rename(staged.c_str(), FPath.c_str()), 0);
     } else if (how == "rewrite") {
-        QVERIFY(WriteFile(FPath, theirs));
+        ASSERT_TRUE(WriteFile(FPath, theirs));
     } else {
-        QVERIFY(QFile::remove(FPath));
+        ASSERT_TRUE(std::filesystem::remove(FPath));
     }
 
     SaveComputers(list, FPath);
-    QCOMPARE(Difference(Loaded(FPath), list), QString());
+    EXPECT_EQ(Difference(Loaded(FPath), list), "");
     const TIniFile ini(FPath);
     if (how == "remove") {
-        QCOMPARE(ini.ReadSections(),
-                 (QStringList{"Settings", "ComputerInfo1", "ComputerInfo2", "ComputerInfo3"}));
+        EXPECT_EQ(ini.ReadSections(),
+                  (std::vector<std::string>{"Settings", "ComputerInfo1", "ComputerInfo2", "ComputerInfo3"}));
         return;
     }
-    QCOMPARE(ini.ReadString(QStringLiteral("Settings"), QStringLiteral("TheirKey"), QString()),
-             QStringLiteral("1"));
-    QCOMPARE(ini.ReadString(QStringLiteral("ComputerInfo1"), QStringLiteral("Comment"), QString()),
-             QStringLiteral("first"));
-    QCOMPARE(ini.ReadString(QStringLiteral("ComputerInfo5"), QStringLiteral("ComputerName"), QString()),
-             QStringLiteral("theirs 5"));
-    QCOMPARE(ini.ReadString(QStringLiteral("Theirs"), QStringLiteral("setting"), QString()),
-             QStringLiteral("on"));
-    QVERIFY(ReadFile(FPath).startsWith(
+    EXPECT_EQ(ini.ReadString("Settings", "TheirKey", ""), "1");
+    EXPECT_EQ(ini.ReadString("ComputerInfo1", "Comment", ""), "first");
+    EXPECT_EQ(ini.ReadString("ComputerInfo5", "ComputerName", ""), "theirs 5");
+    EXPECT_EQ(ini.ReadString("Theirs", "setting", ""), "on");
+    EXPECT_TRUE(ReadFile(FPath).starts_with(
         "; written by another program\n[Settings]\nComputerCount=3\nTheirKey=1\n"));
-    QVERIFY(ReadFile(FPath).contains("[ComputerInfo5]\nComputerName=theirs 5\nMacAddress=0B0000000005\n"));
+    EXPECT_NE(ReadFile(FPath).find("[ComputerInfo5]\nComputerName=theirs 5\nMacAddress=0B0000000005\n"),
+              std::string::npos);
 }
 
-QTEST_GUILESS_MAIN(TestSaveFaults)
-#include "tst_savefaults.moc"
+INSTANTIATE_TEST_SUITE_P(Table, FileReplacedBetweenLoadAndSave,
+                         ::testing::Values(ReplacedCase{"replaced by a rename", "rename"},
+                                           ReplacedCase{"rewritten in place", "rewrite"},
+                                           ReplacedCase{"removed", "remove"}),
+                         [](const auto &p) { return TestName(p.param.name); });
+
+} // namespace
