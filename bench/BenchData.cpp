@@ -1,12 +1,16 @@
 #include "bench/BenchData.h"
 
 #include "settings/Settings.h"
+#include "tests/support/MemoryComputerList.h"
 
-#include <QDir>
-#include <QFile>
-
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <iterator>
+#include <sstream>
+#include <system_error>
 
 namespace {
 
@@ -21,10 +25,9 @@ std::uint32_t Mix(std::uint32_t x)
     return x;
 }
 
-const char16_t *const FamilyNames[] = {u"佐藤", u"鈴木", u"高橋", u"田中",
-                                       u"伊藤", u"渡辺", u"山本", u"中村"};
-const char16_t *const JapaneseKinds[] = {u"のノートPC", u"のデスクトップ", u"の検証機", u"の自宅PC"};
-const char16_t *const Departments[] = {u"経理部", u"営業部", u"開発部", u"総務部", u"会議室", u"受付"};
+const char *const FamilyNames[] = {"佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本", "中村"};
+const char *const JapaneseKinds[] = {"のノートPC", "のデスクトップ", "の検証機", "の自宅PC"};
+const char *const Departments[] = {"経理部", "営業部", "開発部", "総務部", "会議室", "受付"};
 const char *const Roles[] = {"build-server", "nas", "media-pc", "workstation", "lab-node", "printer-host"};
 const char *const Sites[] = {"tokyo", "osaka", "berlin", "austin", "office", "home"};
 
@@ -33,45 +36,62 @@ template <typename T, std::size_t N> const T &Pick(const T (&pool)[N], std::uint
     return pool[r % N];
 }
 
+// text padded on the left with zeros to width characters (ASCII text only).
+std::string ZeroPadded(const std::string &text, std::size_t width)
+{
+    return text.size() >= width ? text : std::string(width - text.size(), '0') + text;
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// value in base 36, upper-case digits.
+std::string Base36(std::uint32_t value)
+{
+    static constexpr char Digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string text;
+    do {
+        text.insert(text.begin(), Digits[value % 36]);
+        value /= 36;
+    } while (value != 0);
+    return text;
+}
+
 } // namespace
 
-QString BenchComputerName(int i)
+std::string BenchComputerName(int i)
 {
     const std::uint32_t r = Mix(static_cast<std::uint32_t>(i));
     // The index keeps names unique; people number their machines anyway.
-    const QString number = QString::number(i + 1);
+    const std::string number = std::to_string(i + 1);
     switch (r % 6) {
     case 0:
-        return QString::fromUtf16(Pick(FamilyNames, r >> 3)) +
-               QString::fromUtf16(Pick(JapaneseKinds, r >> 7)) + number;
+        return std::string(Pick(FamilyNames, r >> 3)) + Pick(JapaneseKinds, r >> 7) + number;
     case 1:
-        return QString::fromUtf16(Pick(Departments, r >> 3)) + u'-' + number.rightJustified(3, u'0');
+        return std::string(Pick(Departments, r >> 3)) + '-' + ZeroPadded(number, 3);
     case 2:
-        return QStringLiteral("DESKTOP-%1").arg(r >> 4, 7, 36, QChar(u'0')).toUpper().left(15) + number;
+        return ("DESKTOP-" + ZeroPadded(Base36(r >> 4), 7)).substr(0, 15) + number;
     case 3:
-        return QString::fromLatin1(Pick(Roles, r >> 3)) + u'-' + QString::fromLatin1(Pick(Sites, r >> 7)) +
-               u'-' + number.rightJustified(2, u'0');
+        return std::string(Pick(Roles, r >> 3)) + '-' + Pick(Sites, r >> 7) + '-' + ZeroPadded(number, 2);
     case 4:
-        return QStringLiteral("pc%1").arg(number.rightJustified(4, u'0'));
+        return "pc" + ZeroPadded(number, 4);
     default:
-        return QString::fromLatin1(Pick(Sites, r >> 3)).toUpper() + QStringLiteral(" Laptop ") + number;
+        return Upper(Pick(Sites, r >> 3)) + " Laptop " + number;
     }
 }
 
-QByteArray BenchMacAddress(int i)
+TBytes BenchMacAddress(int i)
 {
     // Vendor prefixes of common network cards, then the index.
     static const std::uint32_t Vendors[] = {0x001B21, 0x3CECEF, 0xA4BB6D, 0x00D861};
     const auto n = static_cast<std::uint32_t>(i);
     const std::uint32_t vendor = Vendors[Mix(n) % std::size(Vendors)];
-    QByteArray mac;
-    mac.append(static_cast<char>(vendor >> 16 & 0xFF));
-    mac.append(static_cast<char>(vendor >> 8 & 0xFF));
-    mac.append(static_cast<char>(vendor & 0xFF));
-    mac.append(static_cast<char>(n >> 16 & 0xFF));
-    mac.append(static_cast<char>(n >> 8 & 0xFF));
-    mac.append(static_cast<char>(n & 0xFF));
-    return mac;
+    const auto byte = [](std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); };
+    return {byte(vendor >> 16), byte(vendor >> 8), byte(vendor), byte(n >> 16), byte(n >> 8), byte(n)};
 }
 
 void FillBenchList(IComputerList &list, int count)
@@ -80,25 +100,35 @@ void FillBenchList(IComputerList &list, int count)
         auto info = std::make_unique<TComputerInfo>();
         info->ComputerName = BenchComputerName(i);
         info->MacAddress = BenchMacAddress(i);
-        const QString text = info->ComputerName;
+        const std::string text = info->ComputerName;
         list.Append(text, std::move(info));
     }
 }
 
-QByteArray WriteBenchSettings(const QString &path, int count)
+std::string ReadBenchFile(const std::filesystem::path &path)
 {
-    QFile::remove(path);
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {};
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return std::move(bytes).str();
+}
+
+std::string WriteBenchSettings(const std::filesystem::path &path, int count)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
     TMemoryComputerList list;
     FillBenchList(list, count);
     SaveComputers(list, path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return ReadBenchFile(path);
 }
 
-QString BenchDirectory()
+std::filesystem::path BenchDirectory()
 {
-    const QString dir = qEnvironmentVariable("PELLMORA_BENCH_DIR");
-    return dir.isEmpty() ? QDir::tempPath() : dir;
+    const char *const dir = std::getenv("PELLMORA_BENCH_DIR");
+    if (dir && *dir)
+        return dir;
+    return std::filesystem::temp_directory_path();
 }

@@ -9,15 +9,15 @@
 #include "wol/WakeOnLan.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
+#include <string>
 #include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@ namespace {
 class TNoSender : public IDatagramSender
 {
 public:
-    void Send(const QString &, std::uint16_t, const QByteArray &) override {}
+    void Send(const std::string &, std::uint16_t, const TBytes &) override {}
 };
 
 // Any box would stop the run: count them and let bench/run refuse the figures.
@@ -43,9 +43,9 @@ public:
     int Shown = 0;
 };
 
-QString BenchFile(const QString &name)
+std::filesystem::path BenchFile(const std::string &name)
 {
-    return QDir(BenchDirectory()).filePath(name);
+    return BenchDirectory() / name;
 }
 
 // A shown main window whose settings path the benchmark sets.
@@ -64,29 +64,23 @@ struct TBenchWindow
     TBenchWindow(const TBenchWindow &) = delete;
     TBenchWindow &operator=(const TBenchWindow &) = delete;
 
-    void Load(const QString &path)
+    void Load(const std::filesystem::path &path)
     {
         Path = path;
         Form->LoadSettingActionExecute();
     }
 
-    QString Path = BenchFile(QStringLiteral("absent.INI"));
+    std::filesystem::path Path = BenchFile("absent.INI");
     const std::shared_ptr<TFailingBoxes> Boxes;
     TForm1 *const Form;
     TComputerListBox *const List;
 };
 
-QString SettingsFor(int count)
+std::filesystem::path SettingsFor(int count)
 {
-    const QString path = BenchFile(QStringLiteral("load-%1.INI").arg(count));
+    const std::filesystem::path path = BenchFile("load-" + std::to_string(count) + ".INI");
     WriteBenchSettings(path, count);
     return path;
-}
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void CheckCount(benchmark::State &state, const TBenchWindow &window, int expected)
@@ -100,7 +94,7 @@ void CheckCount(benchmark::State &state, const TBenchWindow &window, int expecte
 void BM_Load(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const QString path = SettingsFor(count);
+    const std::filesystem::path path = SettingsFor(count);
     TBenchWindow window;
     for (auto _ : state) {
         window.Load(path);
@@ -118,7 +112,7 @@ void BM_Load(benchmark::State &state)
 void BM_LoadAndShow(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const QString path = SettingsFor(count);
+    const std::filesystem::path path = SettingsFor(count);
     TBenchWindow window;
     for (auto _ : state) {
         window.Load(path);
@@ -136,10 +130,10 @@ void BM_LoadAndShow(benchmark::State &state)
 void BM_LoadFloor(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const QByteArray path = QFile::encodeName(SettingsFor(count));
+    const std::string path = SettingsFor(count).string();
     std::vector<char> bytes;
     for (auto _ : state) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             state.SkipWithError("open failed");
             break;
@@ -172,32 +166,32 @@ void BM_Save(benchmark::State &state)
     const int count = static_cast<int>(state.range(0));
     TBenchWindow window;
     window.Load(SettingsFor(count));
-    window.Path = BenchFile(QStringLiteral("save-%1.INI").arg(count));
-    QFile::remove(window.Path);
+    window.Path = BenchFile("save-" + std::to_string(count) + ".INI");
+    std::filesystem::remove(window.Path);
     window.Form->SaveSettingActionExecute();
     for (auto _ : state)
         window.Form->SaveSettingActionExecute();
-    if (window.Boxes->Shown != 0 || ReadAll(window.Path) != ReadAll(SettingsFor(count)))
+    if (window.Boxes->Shown != 0 || ReadBenchFile(window.Path) != ReadBenchFile(SettingsFor(count)))
         state.SkipWithError("the saved file differs from the loaded one");
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-void SyncDirectory(const QByteArray &dir)
+void SyncDirectory(const std::string &dir)
 {
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-bool WriteAndSync(const QByteArray &path, const QByteArray &bytes)
+bool WriteAndSync(const std::string &path, const std::string &bytes)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const bool ok =
-        ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+        ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 
@@ -206,12 +200,12 @@ bool WriteAndSync(const QByteArray &path, const QByteArray &bytes)
 void BM_SaveFloor(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const QByteArray bytes = ReadAll(SettingsFor(count));
-    const QByteArray dir = QFile::encodeName(BenchDirectory());
-    const QByteArray target = QFile::encodeName(BenchFile(QStringLiteral("floor-%1.INI").arg(count)));
-    const QByteArray temp = target + ".new";
+    const std::string bytes = ReadBenchFile(SettingsFor(count));
+    const std::string dir = BenchDirectory().string();
+    const std::string target = BenchFile("floor-" + std::to_string(count) + ".INI").string();
+    const std::string temp = target + ".new";
     for (auto _ : state) {
-        if (!WriteAndSync(temp, bytes) || ::rename(temp.constData(), target.constData()) != 0) {
+        if (!WriteAndSync(temp, bytes) || ::rename(temp.c_str(), target.c_str()) != 0) {
             state.SkipWithError("write failed");
             break;
         }
@@ -224,8 +218,8 @@ void BM_SaveFloor(benchmark::State &state)
 void BM_SaveFloorWriteOnly(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const QByteArray bytes = ReadAll(SettingsFor(count));
-    const QByteArray target = QFile::encodeName(BenchFile(QStringLiteral("plain-%1.INI").arg(count)));
+    const std::string bytes = ReadBenchFile(SettingsFor(count));
+    const std::string target = BenchFile("plain-" + std::to_string(count) + ".INI").string();
     for (auto _ : state) {
         if (!WriteAndSync(target, bytes)) {
             state.SkipWithError("write failed");
@@ -284,9 +278,9 @@ class TLoopbackClient : public IDatagramSender
 {
 public:
     explicit TLoopbackClient(std::uint16_t port) : FPort(port) {}
-    void Send(const QString &, std::uint16_t, const QByteArray &payload) override
+    void Send(const std::string &, std::uint16_t, const TBytes &payload) override
     {
-        FClient.Send(QStringLiteral("127.0.0.1"), FPort, payload);
+        FClient.Send("127.0.0.1", FPort, payload);
     }
 
 private:
@@ -297,7 +291,7 @@ private:
 void BM_Wake(benchmark::State &state)
 {
     TLoopbackReceiver receiver;
-    const QString path = SettingsFor(WakeRows);
+    const std::filesystem::path path = SettingsFor(WakeRows);
     TBenchWindow window([&receiver] { return std::make_unique<TLoopbackClient>(receiver.Port()); });
     window.Load(path);
     window.List->selectAll();
@@ -315,7 +309,7 @@ void BM_Wake(benchmark::State &state)
 void BM_WakeFloor(benchmark::State &state)
 {
     TLoopbackReceiver receiver;
-    std::vector<QByteArray> packets;
+    std::vector<TBytes> packets;
     for (int i = 0; i < WakeRows; ++i)
         packets.push_back(BuildMagicPacket(BenchMacAddress(i)));
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -324,10 +318,10 @@ void BM_WakeFloor(benchmark::State &state)
     to.sin_port = htons(receiver.Port());
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (auto _ : state) {
-        for (const QByteArray &packet : packets) {
+        for (const TBytes &packet : packets) {
             for (int copy = 0; copy < DatagramsPerRow; ++copy)
-                ::sendto(fd, packet.constData(), static_cast<size_t>(packet.size()), 0,
-                         reinterpret_cast<const sockaddr *>(&to), sizeof to);
+                ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to),
+                         sizeof to);
         }
         state.PauseTiming();
         if (receiver.Drain() != WakeRows * DatagramsPerRow)

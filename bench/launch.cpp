@@ -113,7 +113,8 @@ int main(int argc, char *argv[])
     const int runs = std::clamp(std::atoi(argv[1]), 1, 1000);
     const int computers = std::clamp(std::atoi(argv[2]), 0, 1000000);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const QTemporaryDir runtimeDir(QDir(BenchDirectory()).filePath("runtime-XXXXXX"));
+    const QDir benchDir(QString::fromStdString(BenchDirectory().string()));
+    const QTemporaryDir runtimeDir(benchDir.filePath("runtime-XXXXXX"));
     ::setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
 
     struct Program
@@ -126,9 +127,8 @@ int main(int argc, char *argv[])
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     for (int i = 3; i < argc; ++i) {
         const QString path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
-        auto &dir = dirs.emplace_back(
-            std::make_unique<QTemporaryDir>(QDir(BenchDirectory()).filePath("startup-XXXXXX")));
-        WriteBenchSettings(SettingsFilePath(dir->path(), path), computers);
+        auto &dir = dirs.emplace_back(std::make_unique<QTemporaryDir>(benchDir.filePath("startup-XXXXXX")));
+        WriteBenchSettings(SettingsFilePath(dir->path().toStdString(), path.toStdString()), computers);
         programs.push_back({path.toStdString(), dir->path().toStdString(), {}});
     }
 

@@ -1,33 +1,13 @@
-// The program's own start-up, as app/main.cpp runs it, ending at the first show (see TShownProbe).
+// The program's own start-up, the very function app/main.cpp runs, ending at the first show (see
+// TShownProbe).
 
 #include "bench/ShownProbe.h"
-#include "qt/dialog/MessageBoxes.h"
-#include "qt/mainwindow/PellmoraUnit1.h"
-#include "settings/Settings.h"
-#include "wol/UdpClient.h"
+#include "qt/startup/Startup.h"
 
 #include <QApplication>
-#include <QIcon>
-
-#include <memory>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("pellmora"), QIcon(QStringLiteral(":/icons/pellmora-256.png"))));
-    QGuiApplication::setDesktopFileName(QStringLiteral("pellmora"));
-    QApplication::setApplicationName(QStringLiteral("Pellmora"));
-
-    const auto boxes = std::make_shared<TQtMessageBoxes>();
-    const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {
-        return std::make_unique<TIdUDPClient>();
-    };
-    TShownProbe probe(&app);
-    if (!CreateForm1(makeUdpClient, boxes, &CurrentSettingsFilePath))
-        return 1;
-    Form1->show();
-    const int rc = app.exec();
-    delete Form1;
-    return rc;
+    // The application owns the probe.
+    return RunPellmora(argc, argv, [](QApplication &app) { new TShownProbe(&app); });
 }

@@ -1,8 +1,10 @@
 #include "qt/dialog/InputFormUnit.h"
 
-#include "core/HexDigit.h"
 #include "qt/dialog/FormFont.h"
 #include "qt/dialog/MessageBoxes.h"
+#include "rules/Captions.h"
+#include "rules/EntryCheck.h"
+#include "rules/OctetFields.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,54 +15,98 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 TInputForm *InputForm = nullptr;
 
 namespace {
 
-bool IsHexText(const QString &text)
+QString Text(const char *utf8)
 {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return HexDigitValue(c) >= 0; });
+    return QString::fromUtf8(utf8);
 }
 
-// Forces lower case on whatever enters an octet field: typed, pasted, dropped or set by the program.
-class TLowerCaseValidator : public QValidator
+// Qt's own lower case for one code point, so a pasted letter lowers as everywhere else in Qt.
+char32_t QtLowerCase(char32_t c)
 {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override
-    {
-        const QString lower = input.toLower();
-        if (lower != input) {
-            pos = input.left(pos).toLower().size();
-            input = lower;
-        }
-        return Acceptable;
-    }
-};
+    return QChar::toLower(c);
+}
 
-// The name is one line: a pasted line break would otherwise end up in the settings file.
-class TSingleLineValidator : public QValidator
+QString LowerOctet(const QString &text)
+{
+    return QString::fromStdString(LowerCaseOctetText(text.toStdString(), QtLowerCase));
+}
+
+// Applies a rule for the text entering a field to whatever enters it: typed, pasted, dropped or
+// set by the program. The cursor keeps its place in the changed text.
+class TRuleValidator : public QValidator
 {
 public:
-    using QValidator::QValidator;
+    TRuleValidator(QObject *parent, QString (*rule)(const QString &)) : QValidator(parent), FRule(rule) {}
     State validate(QString &input, int &pos) const override
     {
-        if (input.contains(u'\n') || input.contains(u'\r')) {
-            pos = Flatten(input.left(pos)).size();
-            input = Flatten(input);
+        const QString changed = FRule(input);
+        if (changed != input) {
+            pos = static_cast<int>(FRule(input.left(pos)).size());
+            input = changed;
         }
         return Acceptable;
     }
 
 private:
-    static QString Flatten(QString text)
-    {
-        return text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-            .replace(u'\r', u' ')
-            .replace(u'\n', u' ');
-    }
+    QString (*const FRule)(const QString &);
 };
+
+QString FlattenName(const QString &text)
+{
+    // Only a line break changes anything: skip the UTF-8 round trip for every other keystroke.
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    return QString::fromStdString(SingleLineName(text.toStdString()));
+}
+
+// The character a key types into a field, as the filter sees it; nullopt for a key that types
+// nothing (moving, deleting, dialog keys).
+std::optional<char32_t> TypedCharacter(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    // Dialog keys: the focus chain and the dialog handle them.
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    // Moving and deleting keys are no typed characters; Shift+Insert pastes, as it should.
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Delete:
+    case Qt::Key_Insert:
+        return std::nullopt;
+    case Qt::Key_Backspace:
+        return BackspaceCharacter;
+    default:
+        break;
+    }
+    const Qt::KeyboardModifiers held =
+        key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // Ctrl with a letter types a control character (Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z among them).
+    if (held == Qt::ControlModifier && key->key() >= Qt::Key_At && key->key() <= Qt::Key_Underscore)
+        return static_cast<char32_t>(key->key() - Qt::Key_At);
+    const QString text = key->text();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QList<uint> codes = text.toUcs4();
+    // Alt or Meta with a key, or a key typing several characters, types nothing the field may take.
+    if (held != Qt::NoModifier || codes.size() != 1)
+        return U'\0';
+    return static_cast<char32_t>(codes.front());
+}
 
 } // namespace
 
@@ -74,7 +120,7 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
       FBoxes(boxes)
 {
     setObjectName(QStringLiteral("InputForm"));
-    setWindowTitle(QStringLiteral("ＰＣ情報"));
+    setWindowTitle(Text(InputFormCaption));
     setFont(FormFont());
 
     // The layout is in pixels at 96 dpi.
@@ -86,28 +132,28 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
     setFixedSize(px(288), px(85));
 
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setText(QStringLiteral("Computer Name"));
+    Label1->setText(Text(ComputerNameLabel));
     Label1->move(px(4), px(8));
     Label1->resize(Label1->sizeHint());
 
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setText(QStringLiteral("MAC address"));
+    Label2->setText(Text(MacAddressLabel));
     Label2->move(px(4), px(32));
     Label2->resize(Label2->sizeHint());
 
     ComputerNameEdit->setObjectName(QStringLiteral("ComputerNameEdit"));
     ComputerNameEdit->setAccessibleName(QStringLiteral("Computer Name"));
-    ComputerNameEdit->setValidator(new TSingleLineValidator(ComputerNameEdit));
+    ComputerNameEdit->setValidator(new TRuleValidator(ComputerNameEdit, FlattenName));
     place(ComputerNameEdit, 92, 4, 121, 21);
 
     const std::array<QLabel *, 5> separators{Label3, Label4, Label5, Label6, Label7};
     const std::array<int, 6> octetLefts{92, 124, 156, 192, 224, 256};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < OctetFieldCount; ++i) {
         QLineEdit *const edit = MacEdit(i);
         edit->setObjectName(QStringLiteral("MacEdit%1").arg(i + 1));
         edit->setAccessibleName(QStringLiteral("MAC address octet %1").arg(i + 1));
-        edit->setMaxLength(2);
-        edit->setValidator(new TLowerCaseValidator(edit));
+        edit->setMaxLength(OctetFieldMaxLength);
+        edit->setValidator(new TRuleValidator(edit, LowerOctet));
         // Typed characters must come as key presses, where MacEditKeyPress sees them.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
         edit->installEventFilter(this);
@@ -116,22 +162,22 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
         if (i < 5) {
             QLabel *const separator = separators[i];
             separator->setObjectName(QStringLiteral("Label%1").arg(i + 3));
-            separator->setText(i == 2 ? QStringLiteral("-") : QStringLiteral(":"));
+            separator->setText(Text(OctetSeparators[i]));
             separator->setAlignment(Qt::AlignCenter);
             place(separator, octetLefts[i] + 24, 28, i == 2 ? 13 : 9, 21);
         }
     }
 
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setText(QStringLiteral("OK"));
-    OkButton->setAccessibleName(QStringLiteral("OK"));
+    OkButton->setText(Text(OkButtonCaption));
+    OkButton->setAccessibleName(Text(OkButtonCaption));
     OkButton->setDefault(true);
     place(OkButton, 68, 56, 75, 25);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setText(QStringLiteral("Cancel"));
-    CancelButton->setAccessibleName(QStringLiteral("Cancel"));
+    CancelButton->setText(Text(CancelButtonCaption));
+    CancelButton->setAccessibleName(Text(CancelButtonCaption));
     place(CancelButton, 156, 56, 75, 25);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -149,29 +195,29 @@ TInputForm::~TInputForm()
         InputForm = nullptr;
 }
 
-QString TInputForm::GetComputerName() const
+std::string TInputForm::GetComputerName() const
 {
-    return ComputerNameEdit->text();
+    return ComputerNameEdit->text().toStdString();
 }
 
-void TInputForm::SetComputerName(const QString &name)
+void TInputForm::SetComputerName(const std::string &name)
 {
-    ComputerNameEdit->setText(name);
+    ComputerNameEdit->setText(QString::fromStdString(name));
 }
 
-QByteArray TInputForm::GetMacAddress() const
+TBytes TInputForm::GetMacAddress() const
 {
-    QByteArray mac;
-    for (int i = 0; i < 6; ++i)
-        mac.append(static_cast<char>(HexOctetToByte(MacEdit(i)->text())));
-    return mac;
+    TOctetTexts octets;
+    for (int i = 0; i < OctetFieldCount; ++i)
+        octets[static_cast<std::size_t>(i)] = MacEdit(i)->text().toStdString();
+    return OctetTextsToMac(octets);
 }
 
-void TInputForm::SetMacAddress(const QByteArray &mac)
+void TInputForm::SetMacAddress(const TBytes &mac)
 {
-    const QString hex = QString::fromLatin1(mac.toHex());
-    for (int i = 0; i < 6; ++i)
-        MacEdit(i)->setText(hex.mid(2 * i, 2));
+    const TOctetTexts octets = MacToOctetTexts(mac);
+    for (int i = 0; i < OctetFieldCount; ++i)
+        MacEdit(i)->setText(QString::fromStdString(octets[static_cast<std::size_t>(i)]));
 }
 
 void TInputForm::done(int result)
@@ -214,79 +260,33 @@ void TInputForm::keyPressEvent(QKeyEvent *event)
 
 void TInputForm::FormCloseQuery(QObject *, bool &CanClose)
 {
-    if (result() != Accepted)
+    TOctetTexts octets;
+    for (int i = 0; i < OctetFieldCount; ++i)
+        octets[static_cast<std::size_t>(i)] = MacEdit(i)->text().toStdString();
+    const std::optional<TEntryRefusal> refusal =
+        CheckEntry(result() == Accepted, ComputerNameEdit->text().toStdString(), octets);
+    if (!refusal)
         return;
-    const QString nameMissing = QStringLiteral("Computer Nameを入力してください");
-    const QString macMissing = QStringLiteral("Mac Addressを入力してください");
-    QLineEdit *failing = nullptr;
-    const QString *message = nullptr;
-    if (ComputerNameEdit->text().isEmpty()) {
-        failing = ComputerNameEdit;
-        message = &nameMissing;
-    } else {
-        for (int i = 0; i < 6 && !failing; ++i) {
-            const QString text = MacEdit(i)->text();
-            // Only pasting brings in a non-hex character; it would give no defined byte.
-            if (text.isEmpty() || !IsHexText(text)) {
-                failing = MacEdit(i);
-                message = &macMissing;
-            }
-        }
-    }
-    if (!failing)
-        return;
-    FBoxes.Show(this, QStringLiteral("入力エラー"), *message, QMessageBox::NoIcon, false);
-    FocusControl(failing);
+    // Application-modal: a window-modal box gets no title bar on some Wayland compositors, and the
+    // main window takes no input while the dialog is open anyway.
+    FBoxes.Show(this, Text(InputErrorCaption), Text(refusal->Message), QMessageBox::NoIcon, true);
+    FocusControl(refusal->Field == TEntryField::ComputerName
+                     ? ComputerNameEdit
+                     : MacEdit(static_cast<int>(refusal->Field) - static_cast<int>(TEntryField::MacEdit1)));
     CanClose = false;
 }
 
 bool TInputForm::MacEditKeyPress(QObject *, const QKeyEvent *Key) const
 {
-    switch (Key->key()) {
-    // Dialog keys: the focus chain and the dialog handle them.
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    // Backspace is the one control character that passes.
-    case Qt::Key_Backspace:
-    // Moving and deleting keys are no typed characters; Shift+Insert pastes, as it should.
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Delete:
-    case Qt::Key_Insert:
-        return true;
-    default:
-        break;
-    }
-    const Qt::KeyboardModifiers held =
-        Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    // Ctrl with a letter types a control character (Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z among them).
-    if (held == Qt::ControlModifier && Key->key() >= Qt::Key_At && Key->key() <= Qt::Key_Underscore)
-        return false;
-    const QString text = Key->text();
-    if (text.isEmpty())
-        return true;
-    if (held != Qt::NoModifier || text.size() != 1)
-        return false;
-    const char16_t c = text.at(0).unicode();
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    const std::optional<char32_t> typed = TypedCharacter(Key);
+    return !typed || OctetKeyPasses(*typed);
 }
 
 void TInputForm::MacEditChange(QObject *Sender)
 {
-    // The caller fills the fields before showing the dialog; that must not move the focus.
-    if (!isVisible())
-        return;
     auto *const edit = qobject_cast<QLineEdit *>(Sender);
-    if (!edit || edit->text().size() != 2)
+    // The caller fills the fields before showing the dialog; that must not move the focus.
+    if (!edit || !OctetAutoAdvances(isVisible(), static_cast<std::size_t>(edit->text().size())))
         return;
     for (QWidget *next = edit->nextInFocusChain(); next != edit; next = next->nextInFocusChain()) {
         if (next->parentWidget() == this && next->isVisible() && next->isEnabled() &&
@@ -329,16 +329,4 @@ void TInputForm::FocusControl(QWidget *control)
     control->setFocus(Qt::TabFocusReason);
     if (auto *const edit = qobject_cast<QLineEdit *>(control))
         edit->selectAll();
-}
-
-std::uint8_t HexOctetToByte(const QString &text)
-{
-    int value = 0;
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, text.size()); ++i) {
-        const int digit = HexDigitValue(text.at(i));
-        if (digit < 0)
-            break;
-        value = value * 16 + digit;
-    }
-    return static_cast<std::uint8_t>(value);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDialog>
-#include <QString>
+#include "core/Bytes.h"
 
-#include <cstdint>
+#include <QDialog>
+
+#include <string>
 
 class IMessageBoxes;
 class QKeyEvent;
@@ -17,17 +17,19 @@ class TInputForm : public QDialog
 {
     Q_OBJECT
 public:
-    // boxes shows the "入力エラー" messages; it must outlive the dialog.
+    // boxes shows the "入力エラー" messages; it must outlive the dialog. The fields follow the rules of
+    // rules/OctetFields.h and rules/EntryCheck.h; what stays here is how Qt carries them out.
     TInputForm(QWidget *owner, IMessageBoxes &boxes);
     ~TInputForm() override;
 
-    // The name field's text exactly as it stands (not trimmed).
-    QString GetComputerName() const;
-    void SetComputerName(const QString &name);
-    // Exactly 6 bytes, one per octet field.
-    QByteArray GetMacAddress() const;
-    // Fills the octet fields with the first six bytes; fields past the end stay empty.
-    void SetMacAddress(const QByteArray &mac);
+    // The name field's text exactly as it stands (not trimmed), UTF-8.
+    std::string GetComputerName() const;
+    void SetComputerName(const std::string &name);
+    // Exactly 6 bytes, one per octet field (OctetTextsToMac).
+    TBytes GetMacAddress() const;
+    // Fills the octet fields with the first six bytes; fields past the end stay empty
+    // (MacToOctetTexts).
+    void SetMacAddress(const TBytes &mac);
 
     // exec() returns QDialog::Accepted for OK and QDialog::Rejected for Cancel.
 
@@ -72,8 +74,3 @@ private:
 
 // The dialog while a command uses it; null otherwise. A dialog clears it when destroyed.
 extern TInputForm *InputForm;
-
-// One octet field's text as a byte: two hex digits, either case, high nibble first; characters
-// after the second are ignored. Reading stops at the first non-hex character, so a single digit
-// ("a") gives its own value (0x0A) and a text without a leading hex digit (or empty) gives 0.
-std::uint8_t HexOctetToByte(const QString &text);

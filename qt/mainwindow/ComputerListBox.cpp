@@ -10,8 +10,11 @@
 
 namespace {
 
-// The pause after which typed letters start a new search prefix.
-constexpr qint64 TypeAheadPauseMs = 500;
+// Qt's case folding, so the search ignores case as QString comparisons do.
+char32_t QtCaseFold(char32_t c)
+{
+    return QChar::toCaseFolded(c);
+}
 
 class TComputerItem : public QListWidgetItem
 {
@@ -24,17 +27,6 @@ public:
 private:
     const std::unique_ptr<TComputerInfo> FRecord;
 };
-
-bool IsSearchText(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -52,7 +44,7 @@ private:
 };
 
 TComputerListBox::TComputerListBox(QWidget *parent)
-    : QListWidget(parent), FRowLimit(std::numeric_limits<int>::max())
+    : QListWidget(parent), FRowLimit(std::numeric_limits<int>::max()), FTypeAhead(QtCaseFold)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -90,9 +82,9 @@ int TComputerListBox::Count() const
     return count();
 }
 
-QString TComputerListBox::Text(int index) const
+std::string TComputerListBox::Text(int index) const
 {
-    return Row(index)->text();
+    return Row(index)->text().toStdString();
 }
 
 TComputerInfo *TComputerListBox::Record(int index) const
@@ -105,12 +97,12 @@ bool TComputerListBox::Selected(int index) const
     return Row(index)->isSelected();
 }
 
-void TComputerListBox::Append(const QString &text, std::unique_ptr<TComputerInfo> record)
+void TComputerListBox::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
 {
     if (count() >= FRowLimit)
         throw EOutOfResources();
     const ProgramChange change(*this);
-    addItem(new TComputerItem(text, std::move(record)));
+    addItem(new TComputerItem(QString::fromStdString(text), std::move(record)));
 }
 
 void TComputerListBox::DeleteRow(int index)
@@ -120,9 +112,9 @@ void TComputerListBox::DeleteRow(int index)
     delete takeItem(index); // the item owns the record, so this destroys it too
 }
 
-void TComputerListBox::SetRowText(int index, const QString &text)
+void TComputerListBox::SetRowText(int index, const std::string &text)
 {
-    Row(index)->setText(text);
+    Row(index)->setText(QString::fromStdString(text));
 }
 
 void TComputerListBox::SelectRow(int index)
@@ -141,7 +133,7 @@ void TComputerListBox::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (IsSearchText(event->text())) {
+        if (IsTypeAheadText(event->text().toStdString())) {
             TypeAhead(event->text(), false);
             event->accept();
             return;
@@ -167,36 +159,24 @@ void TComputerListBox::keyboardSearch(const QString &search)
 void TComputerListBox::TypeAhead(const QString &typed, bool backspace)
 {
     const qint64 now = FClock();
-    if (!FHaveLastKey || now - FLastKeyTime >= TypeAheadPauseMs)
-        FPrefix.clear();
-    FLastKeyTime = now;
-    FHaveLastKey = true;
+    Carry(backspace ? FTypeAhead.Backspace(now, *this) : FTypeAhead.Type(typed.toStdString(), now, *this));
+}
 
-    if (backspace) {
-        if (!FPrefix.isEmpty()) {
-            // One character, also when it is stored as a surrogate pair.
-            const bool pair = FPrefix.size() >= 2 && FPrefix.back().isLowSurrogate() &&
-                              FPrefix.at(FPrefix.size() - 2).isHighSurrogate();
-            FPrefix.chop(pair ? 2 : 1);
-        }
-    } else {
-        FPrefix += typed;
-    }
-
-    if (FPrefix.isEmpty()) {
-        if (count() > 0)
-            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
-        emit UserSelectionChanged();
+void TComputerListBox::Carry(const TTypeAhead::TAnswer &answer)
+{
+    switch (answer.Action) {
+    case TTypeAhead::TAction::NoChange:
         return;
+    case TTypeAhead::TAction::FocusFirstRow:
+        if (answer.Row >= 0)
+            selectionModel()->setCurrentIndex(model()->index(answer.Row, 0), QItemSelectionModel::NoUpdate);
+        break;
+    case TTypeAhead::TAction::SelectRow: {
+        const ProgramChange change(*this);
+        selectionModel()->setCurrentIndex(model()->index(answer.Row, 0), QItemSelectionModel::ClearAndSelect);
+        break;
     }
-    for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().startsWith(FPrefix, Qt::CaseInsensitive)) {
-            {
-                const ProgramChange change(*this);
-                selectionModel()->setCurrentIndex(model()->index(i, 0), QItemSelectionModel::ClearAndSelect);
-            }
-            emit UserSelectionChanged();
-            return;
-        }
     }
+    // The user's own change, however the search reached it.
+    emit UserSelectionChanged();
 }

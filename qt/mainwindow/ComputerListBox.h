@@ -1,16 +1,19 @@
 #pragma once
 
 #include "core/ComputerList.h"
+#include "rules/TypeAhead.h"
 
 #include <QListWidget>
 
 #include <functional>
+#include <string>
 
 // The window's computer list: a list widget with extended selection whose rows each own one
 // computer record, so removing a row destroys its record.
 //
 // It tells user-made selection changes (mouse, keys, typing) apart from the program's own: only
-// the former raise UserSelectionChanged.
+// the former raise UserSelectionChanged. Typing selects by name as TTypeAhead (rules/TypeAhead.h)
+// answers, with Qt's case folding; Qt's own keyboard search is off.
 class TComputerListBox : public QListWidget, public IComputerList
 {
     Q_OBJECT
@@ -19,15 +22,15 @@ public:
     ~TComputerListBox() override;
 
     int Count() const override;
-    QString Text(int index) const override;
+    std::string Text(int index) const override;
     TComputerInfo *Record(int index) const override;
     bool Selected(int index) const override;
-    void Append(const QString &text, std::unique_ptr<TComputerInfo> record) override;
+    void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) override;
 
     // Program-side changes; none of them raises UserSelectionChanged. Each throws EListError for an
     // index outside the list.
     void DeleteRow(int index);
-    void SetRowText(int index, const QString &text);
+    void SetRowText(int index, const std::string &text);
     void SelectRow(int index);
 
     // Rows past this many are refused by Append with EOutOfResources, as a list control that is
@@ -38,7 +41,7 @@ public:
     void SetClock(std::function<qint64()> clock) { FClock = std::move(clock); }
 
     // The prefix the type-ahead search currently holds.
-    const QString &SearchPrefix() const { return FPrefix; }
+    QString SearchPrefix() const { return QString::fromStdString(FTypeAhead.Prefix()); }
 
 signals:
     void UserSelectionChanged();
@@ -52,11 +55,10 @@ private:
     class ProgramChange;
     QListWidgetItem *Row(int index) const;
     void TypeAhead(const QString &typed, bool backspace);
+    void Carry(const TTypeAhead::TAnswer &answer);
 
     int FProgramChanges = 0;
     int FRowLimit;
     std::function<qint64()> FClock;
-    QString FPrefix;
-    qint64 FLastKeyTime = 0;
-    bool FHaveLastKey = false;
+    TTypeAhead FTypeAhead;
 };

@@ -6,6 +6,9 @@
 #include "qt/dialog/MessageBoxes.h"
 #include "qt/mainwindow/ActionBinding.h"
 #include "qt/mainwindow/ComputerListBox.h"
+#include "rules/Captions.h"
+#include "rules/CommandStates.h"
+#include "rules/ErrorText.h"
 #include "settings/Settings.h"
 #include "wol/WakeOnLan.h"
 
@@ -17,6 +20,7 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 TForm1 *Form1 = nullptr;
@@ -32,7 +36,10 @@ constexpr QRect Button2Rect(175, 40, 75, 25);
 constexpr QRect Button3Rect(175, 68, 75, 25);
 constexpr QRect Button4Rect(175, 96, 75, 25);
 
-const QString Title = QStringLiteral("Pellmora");
+QString Text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 // The client area below the menu bar. Its size hint is the layout's size, so the window opens at it.
 class TClientArea : public QWidget
@@ -96,11 +103,12 @@ QObject *MakeActionList(QObject *parent)
     return list;
 }
 
-QAction *MakeAction(QObject *actionList, const QString &name, const QString &caption, const QString &category)
+QAction *MakeAction(QObject *actionList, TCommand command)
 {
-    auto *const action = new QAction(caption, actionList);
-    action->setObjectName(name);
-    action->setProperty("category", category);
+    const TCommandText &text = CommandText(command);
+    auto *const action = new QAction(Text(text.Caption), actionList);
+    action->setObjectName(Text(text.Name));
+    action->setProperty("category", Text(text.Category));
     return action;
 }
 
@@ -111,26 +119,19 @@ QMenuBar *MakeMenuBar(QMainWindow *window)
     return bar;
 }
 
-QMenu *MakeMenu(QMenuBar *bar, const QString &name, const QString &caption)
+// The menu at index of the menu bar's table.
+QMenu *MakeMenu(QMenuBar *bar, int index)
 {
-    auto *const menu = new QMenu(caption, bar);
-    menu->setObjectName(name);
+    const TMenuText &text = MenuTexts[index];
+    auto *const menu = new QMenu(Text(text.Caption), bar);
+    menu->setObjectName(Text(text.Name));
     bar->addMenu(menu);
     return menu;
 }
 
-QString ErrorMessage(const std::exception &error)
+const TMenuItemText &MenuItem(int menu, int item)
 {
-    if (const auto *const own = dynamic_cast<const Exception *>(&error))
-        return own->Message();
-    return QString::fromUtf8(error.what());
-}
-
-QString ErrorClassName(const std::exception &error)
-{
-    if (const auto *const own = dynamic_cast<const Exception *>(&error))
-        return QString::fromLatin1(own->ClassName());
-    return QStringLiteral("std::exception");
+    return MenuTexts[menu].Items[item];
 }
 
 // The entry dialog for one command: stored in InputForm while it lives, destroyed on every path.
@@ -152,17 +153,6 @@ private:
 
 } // namespace
 
-QString AppendPeriod(const QString &message)
-{
-    if (message.isEmpty())
-        return message;
-    // Compare the last code point, so a surrogate pair counts as the one character it is.
-    const QList<uint> codes = message.right(2).toUcs4();
-    if (!codes.isEmpty() && codes.back() > u'.')
-        return message + u'.';
-    return message;
-}
-
 template <typename Handler> bool TForm1::Guarded(Handler &&handler) noexcept
 {
     try {
@@ -171,7 +161,7 @@ template <typename Handler> bool TForm1::Guarded(Handler &&handler) noexcept
     } catch (const std::exception &error) {
         HandleException(error);
     } catch (...) {
-        HandleException(Exception(QStringLiteral("Unknown error")));
+        HandleException(Exception(UnknownErrorMessage));
     }
     return false;
 }
@@ -185,41 +175,31 @@ TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBo
       Button2(MakeButton(FClientArea, QStringLiteral("Button2"))),
       Button3(MakeButton(FClientArea, QStringLiteral("Button3"))),
       Button4(MakeButton(FClientArea, QStringLiteral("Button4"))), ActionList1(MakeActionList(this)),
-      ApplicationCloseAction(MakeAction(ActionList1, QStringLiteral("ApplicationCloseAction"),
-                                        QStringLiteral("終了"), QStringLiteral("ファイル"))),
-      WakeOnLanAction(MakeAction(ActionList1, QStringLiteral("WakeOnLanAction"), QStringLiteral("WakeOnLan"),
-                                 QStringLiteral("操作"))),
-      ListAddAction(MakeAction(ActionList1, QStringLiteral("ListAddAction"), QStringLiteral("追加"),
-                               QStringLiteral("編集"))),
-      ListDeleteAction(MakeAction(ActionList1, QStringLiteral("ListDeleteAction"), QStringLiteral("削除"),
-                                  QStringLiteral("編集"))),
-      ListEditAction(MakeAction(ActionList1, QStringLiteral("ListEditAction"), QStringLiteral("変更"),
-                                QStringLiteral("編集"))),
-      SaveSettingAction(MakeAction(ActionList1, QStringLiteral("SaveSettingAction"),
-                                   QStringLiteral("設定保存"), QStringLiteral("ファイル"))),
-      LoadSettingAction(MakeAction(ActionList1, QStringLiteral("LoadSettingAction"),
-                                   QStringLiteral("設定読込"), QStringLiteral("ファイル"))),
-      IdUDPClient1(makeUdpClient()), MainMenu1(MakeMenuBar(this)),
-      N1(MakeMenu(MainMenu1, QStringLiteral("N1"), QStringLiteral("ファイル"))),
-      N3(MakeMenu(MainMenu1, QStringLiteral("N3"), QStringLiteral("編集"))),
-      N4(MakeMenu(MainMenu1, QStringLiteral("N4"), QStringLiteral("操作"))),
-      N2(AddMenuItem(N1, QStringLiteral("N2"), ApplicationCloseAction)),
-      N5(AddMenuItem(N3, QStringLiteral("N5"), ListAddAction)),
-      N6(AddMenuItem(N3, QStringLiteral("N6"), ListEditAction)),
-      N7(AddMenuItem(N3, QStringLiteral("N7"), ListDeleteAction)),
-      WakeOnLan1(AddMenuItem(N4, QStringLiteral("WakeOnLan1"), WakeOnLanAction))
+      ApplicationCloseAction(MakeAction(ActionList1, TCommand::ApplicationClose)),
+      WakeOnLanAction(MakeAction(ActionList1, TCommand::WakeOnLan)),
+      ListAddAction(MakeAction(ActionList1, TCommand::ListAdd)),
+      ListDeleteAction(MakeAction(ActionList1, TCommand::ListDelete)),
+      ListEditAction(MakeAction(ActionList1, TCommand::ListEdit)),
+      SaveSettingAction(MakeAction(ActionList1, TCommand::SaveSetting)),
+      LoadSettingAction(MakeAction(ActionList1, TCommand::LoadSetting)), IdUDPClient1(makeUdpClient()),
+      MainMenu1(MakeMenuBar(this)), N1(MakeMenu(MainMenu1, 0)), N3(MakeMenu(MainMenu1, 1)),
+      N4(MakeMenu(MainMenu1, 2)),
+      N2(AddMenuItem(N1, Text(MenuItem(0, 0).Name), Command(MenuItem(0, 0).Command))),
+      N5(AddMenuItem(N3, Text(MenuItem(1, 0).Name), Command(MenuItem(1, 0).Command))),
+      N6(AddMenuItem(N3, Text(MenuItem(1, 1).Name), Command(MenuItem(1, 1).Command))),
+      N7(AddMenuItem(N3, Text(MenuItem(1, 2).Name), Command(MenuItem(1, 2).Command))),
+      WakeOnLan1(AddMenuItem(N4, Text(MenuItem(2, 0).Name), Command(MenuItem(2, 0).Command)))
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(Title);
+    setWindowTitle(Text(ApplicationTitle));
     FClientArea->setObjectName(QStringLiteral("ClientArea"));
     FClientArea->setFont(FormFont());
     setCentralWidget(FClientArea);
 
-    BindButton(Button1, WakeOnLanAction);
-    BindButton(Button2, ListAddAction);
-    BindButton(Button3, ListEditAction);
-    BindButton(Button4, ListDeleteAction);
+    const std::array<QPushButton *, 4> buttons{Button1, Button2, Button3, Button4};
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        BindButton(buttons[i], Command(ButtonTexts[i].Command));
     for (QPushButton *const button : {Button1, Button2, Button3, Button4})
         button->setAccessibleName(button->text());
     setTabOrder(Button1, ListBox1);
@@ -254,7 +234,29 @@ TForm1::~TForm1()
 
 void TForm1::HandleException(const std::exception &error)
 {
-    FBoxes->Show(this, Title, AppendPeriod(ErrorMessage(error)), QMessageBox::Critical, true);
+    FBoxes->Show(this, Text(ApplicationTitle), QString::fromStdString(AppendPeriod(ErrorMessage(error))),
+                 QMessageBox::Critical, true);
+}
+
+QAction *TForm1::Command(TCommand command) const
+{
+    switch (command) {
+    case TCommand::ApplicationClose:
+        return ApplicationCloseAction;
+    case TCommand::WakeOnLan:
+        return WakeOnLanAction;
+    case TCommand::ListAdd:
+        return ListAddAction;
+    case TCommand::ListDelete:
+        return ListDeleteAction;
+    case TCommand::ListEdit:
+        return ListEditAction;
+    case TCommand::SaveSetting:
+        return SaveSettingAction;
+    case TCommand::LoadSetting:
+        return LoadSettingAction;
+    }
+    return nullptr;
 }
 
 void TForm1::Anchor()
@@ -324,14 +326,10 @@ void TForm1::SaveSettingActionExecute()
 
 void TForm1::UpdateActionStates()
 {
-    int selected = 0;
-    for (int i = 0; i < ListBox1->Count(); ++i) {
-        if (ListBox1->Selected(i))
-            ++selected;
-    }
-    WakeOnLanAction->setEnabled(selected > 0);
-    ListDeleteAction->setEnabled(selected > 0);
-    ListEditAction->setEnabled(selected == 1);
+    const TCommandStates states = CommandStatesFor(*ListBox1);
+    WakeOnLanAction->setEnabled(states.WakeOnLan);
+    ListDeleteAction->setEnabled(states.ListDelete);
+    ListEditAction->setEnabled(states.ListEdit);
 }
 
 void TForm1::ListBox1Click()
@@ -363,7 +361,7 @@ void TForm1::ListAddActionExecute()
 {
     {
         const TDialogScope dialog(this, *FBoxes);
-        dialog->setWindowTitle(QStringLiteral("追加"));
+        dialog->setWindowTitle(Text(AddDialogCaption));
         if (dialog->exec() == QDialog::Accepted) {
             auto info = std::make_unique<TComputerInfo>();
             info->ComputerName = dialog->GetComputerName();
@@ -377,16 +375,10 @@ void TForm1::ListAddActionExecute()
 
 void TForm1::ListEditActionExecute()
 {
-    int row = -1;
-    for (int i = 0; i < ListBox1->Count(); ++i) {
-        if (ListBox1->Selected(i)) {
-            row = i;
-            break;
-        }
-    }
+    const int row = FirstSelectedRow(*ListBox1);
     {
         const TDialogScope dialog(this, *FBoxes);
-        dialog->setWindowTitle(QStringLiteral("変更"));
+        dialog->setWindowTitle(Text(EditDialogCaption));
         // With no row selected this throws the list's index error before anything changed.
         TComputerInfo *const info = ListBox1->Record(row);
         dialog->SetComputerName(info->ComputerName);
@@ -405,16 +397,17 @@ void TForm1::ListEditActionExecute()
 TForm1 *CreateForm1(const TForm1::UdpClientFactory &makeUdpClient,
                     const std::shared_ptr<IMessageBoxes> &boxes, TForm1::SettingsPathProvider settingsPath)
 {
-    QString failure;
+    std::string failure;
     try {
         // The constructor sets Form1 as soon as it begins.
         return new TForm1(makeUdpClient, boxes, std::move(settingsPath));
     } catch (const std::exception &error) {
-        failure = QStringLiteral("%1: %2").arg(ErrorClassName(error), ErrorMessage(error));
+        failure = StartupErrorText(error);
     } catch (...) {
-        failure = QStringLiteral("Unknown error");
+        failure = StartupErrorText();
     }
     Form1 = nullptr;
-    boxes->Show(nullptr, QStringLiteral("アプリケーション エラー"), failure, QMessageBox::Critical, true);
+    boxes->Show(nullptr, Text(StartupErrorCaption), QString::fromStdString(failure), QMessageBox::Critical,
+                true);
     return nullptr;
 }

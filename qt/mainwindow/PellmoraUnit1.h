@@ -1,11 +1,12 @@
 #pragma once
 
+#include "rules/Captions.h"
 #include "wol/DatagramSender.h"
 
 #include <QMainWindow>
-#include <QString>
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -16,11 +17,8 @@ class QMenuBar;
 class QPushButton;
 class TComputerListBox;
 
-// The text of the default error box for a message: a "." is appended when the message is not
-// empty and its last character's code is above "."'s ("。" and letters get one, ")" and "!" don't).
-QString AppendPeriod(const QString &message);
-
-// The main window: the computer list, its four command buttons and the menu bar.
+// The main window: the computer list, its four command buttons and the menu bar. The rules it
+// follows (command states, captions, error texts) come from rules/; this is their Qt shell.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
@@ -28,7 +26,7 @@ public:
     // Opens the UDP client the window sends with; thrown errors end the window's creation.
     using UdpClientFactory = std::function<std::unique_ptr<IDatagramSender>()>;
     // The settings file's path, asked anew for every load and save.
-    using SettingsPathProvider = std::function<QString()>;
+    using SettingsPathProvider = std::function<std::filesystem::path()>;
 
     // Throws whatever opening the UDP client throws. boxes shows every error box of the window.
     TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBoxes> boxes,
@@ -47,8 +45,8 @@ public:
     void LoadSettingActionExecute();
     void FormClose();
 
-    // The default error box: the message (see AppendPeriod) under "Pellmora", critical icon, one OK
-    // button, modal to the whole application.
+    // The default error box: the message (AppendPeriod, rules/ErrorText.h) under "Pellmora",
+    // critical icon, one OK button, modal to the whole application.
     void HandleException(const std::exception &error);
 
 protected:
@@ -61,6 +59,8 @@ private:
     template <typename Handler> bool Guarded(Handler &&handler) noexcept;
     void UpdateActionStates();
     void Anchor();
+    // The action of a command.
+    QAction *Command(TCommand command) const;
 
     const std::shared_ptr<IMessageBoxes> FBoxes;
     const SettingsPathProvider FSettingsPath;
@@ -100,6 +100,7 @@ private:
 extern TForm1 *Form1;
 
 // Creates Form1. When that fails, shows the start-up error box "アプリケーション エラー" naming the
-// error and giving its message, and returns null; the settings file is then never read.
+// error and giving its message (StartupErrorText, rules/ErrorText.h), and returns null; the
+// settings file is then never read.
 TForm1 *CreateForm1(const TForm1::UdpClientFactory &makeUdpClient,
                     const std::shared_ptr<IMessageBoxes> &boxes, TForm1::SettingsPathProvider settingsPath);

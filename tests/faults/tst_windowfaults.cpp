@@ -8,7 +8,11 @@
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
-#include "tests/common/TestLists.h"
+#include "tests/support/NamespaceGuard.h"
+#include "tests/support/RecordingSender.h"
+#include "tests/support/TestLists.h"
+#include "tests/support/qt/QtTestHelpers.h"
+#include "tests/support/qt/RecordingBoxes.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -24,12 +28,12 @@
 #include <QTest>
 #include <QTimer>
 
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace faults;
 
@@ -43,44 +47,24 @@ const QByteArray ThreeComputers = "[Settings]\nComputerCount=3\n"
                                   "[ComputerInfo2]\nComputerName=Bravo\nMacAddress=02B0B0B0B0B0\n"
                                   "[ComputerInfo3]\nComputerName=Charlie\nMacAddress=02C0C0C0C0C0\n";
 
-class TRecordingBoxes : public IMessageBoxes
+// What the boxes asked, as the report carries it.
+QJsonArray BoxesJson(const TRecordingBoxes &boxes)
 {
-public:
-    void Show(QWidget *, const QString &caption, const QString &text, QMessageBox::Icon icon, bool) override
-    {
-        Boxes.append(
-            QJsonObject{{"caption", caption}, {"text", text}, {"critical", icon == QMessageBox::Critical}});
-    }
-    QJsonArray Boxes;
-};
+    QJsonArray out;
+    for (const TShownBox &box : boxes.Boxes)
+        out.append(QJsonObject{
+            {"caption", box.Caption}, {"text", box.Text}, {"critical", box.Icon == QMessageBox::Critical}});
+    return out;
+}
 
-// Sends nothing; the save cases never wake.
-class TNoSender : public IDatagramSender
+std::filesystem::path FsPath(const QString &path)
 {
-public:
-    void Send(const QString &, std::uint16_t, const QByteArray &) override {}
-};
+    return QFile::encodeName(path).toStdString();
+}
 
-// The real client, counting the sends asked of it.
-class TCountingClient : public IDatagramSender
+QJsonArray StoredJson(const QString &path)
 {
-public:
-    explicit TCountingClient(int &calls) : FCalls(calls) {}
-    void Send(const QString &host, std::uint16_t port, const QByteArray &payload) override
-    {
-        ++FCalls;
-        FInner.Send(host, port, payload);
-    }
-
-private:
-    int &FCalls;
-    TIdUDPClient FInner;
-};
-
-void ClickRow(TComputerListBox *list, int row)
-{
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      list->visualItemRect(list->item(row)).center());
+    return QJsonArray::fromStringList(QStrings(StoredNames(FsPath(path))));
 }
 
 int Report(const QJsonObject &result, int code = 0)
@@ -107,23 +91,6 @@ QString Ip(const QStringList &args)
         return QStringLiteral("ip %1: %2")
             .arg(args.join(' '), QString::fromLocal8Bit(ip.readAllStandardError()));
     return {};
-}
-
-// Why this process must not send a broadcast: it is not in a network namespace of its own that
-// holds nothing but loopback.
-QString NotOwnLoopbackOnlyNamespace()
-{
-    const QString own = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/net"));
-    if (own.isEmpty() || own == QFile::symLinkTarget(QStringLiteral("/proc/1/ns/net")))
-        return QStringLiteral("in the network namespace of process 1");
-    struct if_nameindex *names = ::if_nameindex();
-    if (!names)
-        return QStringLiteral("cannot list the interfaces");
-    QStringList found;
-    for (const struct if_nameindex *n = names; n->if_index != 0; ++n)
-        found << QString::fromLocal8Bit(n->if_name);
-    ::if_freenameindex(names);
-    return found == QStringList{"lo"} ? QString() : QStringLiteral("interfaces: ") + found.join(' ');
 }
 
 // ---- The scenarios, each in a child of its own ----
@@ -165,7 +132,8 @@ int SaveScenario(const QString &dir, const QString &kind)
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
     const auto boxes = std::make_shared<TRecordingBoxes>();
-    TForm1 form([] { return std::make_unique<TNoSender>(); }, boxes, [path] { return path; });
+    // The save cases never wake; a sender that sends nothing stands in for the client.
+    TForm1 form([] { return std::make_unique<TRecordingSender>(); }, boxes, [path] { return FsPath(path); });
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return Report({{"setup_failed", "window not exposed"}});
@@ -176,7 +144,7 @@ int SaveScenario(const QString &dir, const QString &kind)
     QTimer::singleShot(0, &form, [&] {
         out["closed_first"] = form.close();
         out["visible_after_first"] = form.isVisible();
-        out["boxes_after_first"] = boxes->Boxes;
+        out["boxes_after_first"] = BoxesJson(*boxes);
         out["file_intact_after_first"] = ReadFile(path) == original;
         out["rows_after_first"] = list->Count();
         QStringList left = QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -195,8 +163,8 @@ int SaveScenario(const QString &dir, const QString &kind)
     });
     const int code = QApplication::exec();
     out["exec"] = code;
-    out["boxes"] = boxes->Boxes;
-    out["stored"] = QJsonArray::fromStringList(StoredNames(path));
+    out["boxes"] = BoxesJson(*boxes);
+    out["stored"] = StoredJson(path);
     return Report(out, code);
 }
 
@@ -207,8 +175,8 @@ int SendScenario(const QString &dir)
     QJsonObject out;
     if (::unshare(CLONE_NEWNET) != 0)
         return Report({{"setup_failed", Errno("unshare(CLONE_NEWNET)")}});
-    if (const QString why = NotOwnLoopbackOnlyNamespace(); !why.isEmpty())
-        return Report({{"refused", why}});
+    if (const std::string why = BroadcastRefusal(); !why.empty())
+        return Report({{"refused", QString::fromStdString(why)}});
     const QString path = dir + u'/' + FileName;
     if (!WriteFile(path, ThreeComputers))
         return Report({{"setup_failed", "writing the settings file"}});
@@ -217,10 +185,20 @@ int SendScenario(const QString &dir)
     char name[] = "tst_windowfaults";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    int calls = 0;
+    // The real client, with every send asked of it counted.
+    std::unique_ptr<TIdUDPClient> client;
+    std::shared_ptr<const TSendLog> sends;
     const auto boxes = std::make_shared<TRecordingBoxes>();
-    TForm1 form([&calls] { return std::make_unique<TCountingClient>(calls); }, boxes,
-                [path] { return path; });
+    TForm1 form(
+        [&client, &sends] {
+            client = std::make_unique<TIdUDPClient>();
+            auto sender = std::make_unique<TRecordingSender>();
+            sender->ForwardTo(*client);
+            sends = sender->Log();
+            return sender;
+        },
+        boxes, [path] { return FsPath(path); });
+    const auto calls = [&sends] { return sends->Attempts; };
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return Report({{"setup_failed", "window not exposed"}});
@@ -230,10 +208,10 @@ int SendScenario(const QString &dir)
 
     QJsonArray callsAfter;
     wake->click();
-    callsAfter.append(calls);
+    callsAfter.append(calls());
     out["boxes_after_first"] = boxes->Boxes.size();
     wake->click();
-    callsAfter.append(calls);
+    callsAfter.append(calls());
     out["boxes_after_second"] = boxes->Boxes.size();
 
     // A route out of this namespace's own loopback, and a receiver on it.
@@ -249,12 +227,12 @@ int SendScenario(const QString &dir)
     if (receiver < 0 || ::bind(receiver, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0)
         return Report({{"setup_failed", Errno("receiver")}});
     wake->click();
-    callsAfter.append(calls);
+    callsAfter.append(calls());
     out["boxes_after_third"] = boxes->Boxes.size();
 
     int received = 0;
     bool packetsRight = true;
-    const QByteArray expected = BuildMagicPacket(QByteArray::fromHex("02B0B0B0B0B0"));
+    const QByteArray expected = Hex(BuildMagicPacket(FromHex("02B0B0B0B0B0")));
     pollfd p{receiver, POLLIN, 0};
     while (::poll(&p, 1, 1000) == 1) {
         QByteArray buffer(2048, '\0');
@@ -262,11 +240,11 @@ int SendScenario(const QString &dir)
         if (n < 0)
             break;
         ++received;
-        packetsRight = packetsRight && buffer.left(n) == expected;
+        packetsRight = packetsRight && buffer.left(n).toHex() == expected;
     }
     ::close(receiver);
     out["calls"] = callsAfter;
-    out["boxes"] = boxes->Boxes;
+    out["boxes"] = BoxesJson(*boxes);
     out["received"] = received;
     out["packets_right"] = packetsRight;
     out["rows"] = list->Count();

@@ -1,5 +1,7 @@
 #include "qt/dialog/InputFormUnit.h"
 #include "qt/dialog/MessageBoxes.h"
+#include "tests/support/qt/QtTestHelpers.h"
+#include "tests/support/qt/RecordingBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,27 +18,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every box at once and keeps what was asked.
-class TRecordingBoxes : public IMessageBoxes
-{
-public:
-    struct TCall
-    {
-        QWidget *Parent;
-        QString Caption;
-        QString Text;
-        QMessageBox::Icon Icon;
-        bool ApplicationModal;
-    };
-    QList<TCall> Calls;
-
-    void Show(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
-              bool applicationModal) override
-    {
-        Calls.append({parent, caption, text, icon, applicationModal});
-    }
-};
 
 const QStringList OctetNames{"MacEdit1", "MacEdit2", "MacEdit3", "MacEdit4", "MacEdit5", "MacEdit6"};
 const QStringList TabOrder{"ComputerNameEdit", "MacEdit1", "MacEdit2", "MacEdit3",    "MacEdit4",
@@ -121,8 +102,6 @@ private slots:
     void writeMacAddress_data();
     void writeMacAddress();
     void writesBeforeShowingLeaveFocusInNameField();
-    void hexOctetToByte_data();
-    void hexOctetToByte();
 
     void centredOverOwnerAndKeptOnDesktop_data();
     void centredOverOwnerAndKeptOnDesktop();
@@ -148,7 +127,7 @@ void tst_InputForm::init()
     FOwner->setGeometry(100, 100, 400, 300);
     FOwner->show();
     QVERIFY(QTest::qWaitForWindowExposed(FOwner.get()));
-    FBoxes.Calls.clear();
+    FBoxes.Boxes.clear();
     FForm = new TInputForm(FOwner.get(), FBoxes);
 }
 
@@ -567,20 +546,21 @@ void tst_InputForm::closeCheck()
 
     QCOMPARE(Texts(), before);
     if (message.isEmpty()) {
-        QVERIFY(FBoxes.Calls.isEmpty());
+        QVERIFY(FBoxes.Boxes.isEmpty());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QVERIFY(FForm->isHidden());
-        QCOMPARE(FForm->GetComputerName(), name);
+        QCOMPARE(QStr(FForm->GetComputerName()), name);
         return;
     }
-    QCOMPARE(FBoxes.Calls.size(), 1);
-    const TRecordingBoxes::TCall call = FBoxes.Calls.first();
+    QCOMPARE(FBoxes.Boxes.size(), 1);
+    const TShownBox call = FBoxes.Boxes.first();
     QCOMPARE(call.Parent, FForm.data());
     QCOMPARE(call.Caption, QStringLiteral("入力エラー"));
     QCOMPARE(call.Text, message);
     QCOMPARE(call.Icon, QMessageBox::NoIcon);
-    QCOMPARE(call.ApplicationModal, false);
+    // Application-modal, so Wayland compositors give it a title bar; the owner is blocked anyway.
+    QCOMPARE(call.ApplicationModal, true);
     QCOMPARE(finished.count(), 0);
     QVERIFY(FForm->isVisible());
     QCOMPARE(FocusName(), focus);
@@ -594,10 +574,10 @@ void tst_InputForm::closeCheckReportsOneFieldPerAttemptInOrder()
     QStringList messages;
     QStringList focus;
     const auto attempt = [&] {
-        const qsizetype seen = FBoxes.Calls.size();
+        const qsizetype seen = FBoxes.Boxes.size();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (FBoxes.Calls.size() > seen) {
-            messages << FBoxes.Calls.last().Text;
+        if (FBoxes.Boxes.size() > seen) {
+            messages << FBoxes.Boxes.last().Text;
             focus << FocusName();
         }
     };
@@ -618,8 +598,8 @@ void tst_InputForm::closeCheckReportsOneFieldPerAttemptInOrder()
     QCOMPARE(focus, QStringList({"ComputerNameEdit", "MacEdit1", "MacEdit3", "MacEdit6"}));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(FForm->result(), int(QDialog::Accepted));
-    QCOMPARE(FForm->GetComputerName(), "pc");
-    QCOMPARE(FForm->GetMacAddress(), QByteArray::fromHex("001122334455"));
+    QCOMPARE(QStr(FForm->GetComputerName()), "pc");
+    QCOMPARE(Hex(FForm->GetMacAddress()), QByteArray("001122334455"));
 }
 
 void tst_InputForm::enterPressesOkExceptOnCancel_data()
@@ -654,7 +634,7 @@ void tst_InputForm::enterPressesOkExceptOnCancel()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), result);
     QCOMPARE(Texts(), before);
-    QVERIFY(FBoxes.Calls.isEmpty());
+    QVERIFY(FBoxes.Boxes.isEmpty());
 }
 
 void tst_InputForm::escapeDoesNothing_data()
@@ -679,7 +659,7 @@ void tst_InputForm::escapeDoesNothing()
     QCOMPARE(finished.count(), 0);
     QCOMPARE(FocusName(), focus);
     QCOMPARE(Texts(), before);
-    QVERIFY(FBoxes.Calls.isEmpty());
+    QVERIFY(FBoxes.Boxes.isEmpty());
 }
 
 void tst_InputForm::cancelAndCloseBoxExamineNothing_data()
@@ -707,7 +687,7 @@ void tst_InputForm::cancelAndCloseBoxExamineNothing()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Rejected));
     QVERIFY(FForm->isHidden());
-    QVERIFY(FBoxes.Calls.isEmpty());
+    QVERIFY(FBoxes.Boxes.isEmpty());
 }
 
 void tst_InputForm::execRunsUntilAValidOkOrACancel()
@@ -731,8 +711,8 @@ void tst_InputForm::execRunsUntilAValidOkOrACancel()
     QCOMPARE(modal, "InputForm");
     QCOMPARE(focusAtShow, "ComputerNameEdit");
     QCOMPARE(selectionAtShow, "pc");
-    QCOMPARE(FBoxes.Calls.size(), 1);
-    QCOMPARE(FBoxes.Calls.first().Text, MacMissing);
+    QCOMPARE(FBoxes.Boxes.size(), 1);
+    QCOMPARE(FBoxes.Boxes.first().Text, MacMissing);
 
     // Shown again, it accepts once the field is filled and keeps its texts while hidden.
     Edit("MacEdit5")->setText("4e");
@@ -740,9 +720,9 @@ void tst_InputForm::execRunsUntilAValidOkOrACancel()
     QCOMPARE(FForm->exec(), int(QDialog::Accepted));
     QVERIFY(FForm->isHidden());
     QCOMPARE(FForm->windowTitle(), "変更");
-    QCOMPARE(FForm->GetComputerName(), "pc");
-    QCOMPARE(FForm->GetMacAddress(), QByteArray::fromHex("001b2c3d4e5f"));
-    QCOMPARE(FBoxes.Calls.size(), 1);
+    QCOMPARE(QStr(FForm->GetComputerName()), "pc");
+    QCOMPARE(Hex(FForm->GetMacAddress()), QByteArray("001b2c3d4e5f"));
+    QCOMPARE(FBoxes.Boxes.size(), 1);
 }
 
 void tst_InputForm::readMacAddress_data()
@@ -765,9 +745,9 @@ void tst_InputForm::readMacAddress()
     QFETCH(QByteArray, mac);
 
     SetTexts("pc", octets);
-    const QByteArray read = FForm->GetMacAddress();
-    QCOMPARE(read.size(), 6);
-    QCOMPARE(read.toHex(), mac.toHex());
+    const TBytes read = FForm->GetMacAddress();
+    QCOMPARE(int(read.size()), 6);
+    QCOMPARE(Hex(read), mac.toHex());
 }
 
 void tst_InputForm::writeMacAddress_data()
@@ -797,15 +777,15 @@ void tst_InputForm::writeMacAddress()
     QFETCH(QByteArray, readBack);
 
     SetTexts("pc", QStringList(6, "99"));
-    FForm->SetMacAddress(mac);
+    FForm->SetMacAddress(TBytes(mac.begin(), mac.end()));
     QCOMPARE(Texts().mid(1), octets);
-    QCOMPARE(FForm->GetMacAddress().toHex(), readBack.toHex());
+    QCOMPARE(Hex(FForm->GetMacAddress()), readBack.toHex());
 }
 
 void tst_InputForm::writesBeforeShowingLeaveFocusInNameField()
 {
     FForm->SetComputerName("Box");
-    FForm->SetMacAddress(QByteArray::fromHex("001b2c3d4e5f"));
+    FForm->SetMacAddress(FromHex("001b2c3d4e5f"));
     QVERIFY(ShowForm());
     QCOMPARE(FocusName(), "ComputerNameEdit");
     QCOMPARE(FocusSelection(), "Box");
@@ -814,39 +794,13 @@ void tst_InputForm::writesBeforeShowingLeaveFocusInNameField()
     delete FForm;
     FForm = new TInputForm(FOwner.get(), FBoxes);
     FForm->SetComputerName("Box");
-    FForm->SetMacAddress(QByteArray::fromHex("a1b2c3d4"));
+    FForm->SetMacAddress(FromHex("a1b2c3d4"));
     QVERIFY(ShowForm());
     QCOMPARE(FocusName(), "ComputerNameEdit");
     QTest::mouseClick(Child("OkButton"), Qt::LeftButton);
-    QCOMPARE(FBoxes.Calls.size(), 1);
-    QCOMPARE(FBoxes.Calls.first().Text, MacMissing);
+    QCOMPARE(FBoxes.Boxes.size(), 1);
+    QCOMPARE(FBoxes.Boxes.first().Text, MacMissing);
     QCOMPARE(FocusName(), "MacEdit5");
-}
-
-void tst_InputForm::hexOctetToByte_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("byte");
-
-    QTest::addRow("00") << "00" << 0x00;
-    QTest::addRow("0a") << "0a" << 0x0a;
-    QTest::addRow("ff") << "ff" << 0xff;
-    QTest::addRow("upper case") << "FF" << 0xff;
-    QTest::addRow("mixed case") << "aB" << 0xab;
-    QTest::addRow("high nibble first") << "1b" << 0x1b;
-    QTest::addRow("one digit") << "a" << 0x0a;
-    QTest::addRow("one decimal digit") << "7" << 0x07;
-    QTest::addRow("past two is ignored") << "abc" << 0xab;
-    QTest::addRow("stops at a non-hex character") << "1g" << 0x01;
-    QTest::addRow("no leading digit") << "g1" << 0x00;
-    QTest::addRow("empty") << "" << 0x00;
-}
-
-void tst_InputForm::hexOctetToByte()
-{
-    QFETCH(QString, text);
-    QFETCH(int, byte);
-    QCOMPARE(int(HexOctetToByte(text)), byte);
 }
 
 void tst_InputForm::centredOverOwnerAndKeptOnDesktop_data()
@@ -902,12 +856,12 @@ void tst_InputForm::realMessageBoxIsPlainWithOnlyOk()
         box->button(QMessageBox::Ok)->click();
     });
     TQtMessageBoxes boxes;
-    boxes.Show(FForm, QStringLiteral("入力エラー"), MacMissing, QMessageBox::NoIcon, false);
+    boxes.Show(FForm, QStringLiteral("入力エラー"), MacMissing, QMessageBox::NoIcon, true);
     QCOMPARE(caption, QStringLiteral("入力エラー"));
     QCOMPARE(text, MacMissing);
     QCOMPARE(icon, QMessageBox::NoIcon);
     QCOMPARE(buttons, QMessageBox::Ok);
-    QCOMPARE(modality, Qt::WindowModal);
+    QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(parent, FForm.data());
     QVERIFY(FForm->isVisible());
 }

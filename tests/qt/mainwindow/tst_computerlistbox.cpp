@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "qt/mainwindow/ComputerListBox.h"
-#include "tests/common/TestLists.h"
+#include "tests/support/TestLists.h"
+#include "tests/support/qt/QtTestHelpers.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -12,8 +13,8 @@ namespace {
 std::unique_ptr<TComputerInfo> MakeInfo(const QString &name)
 {
     auto info = std::make_unique<TComputerInfo>();
-    info->ComputerName = name;
-    info->MacAddress = QByteArray::fromHex("001b213a4f5c");
+    info->ComputerName = name.toStdString();
+    info->MacAddress = FromHex("001b213a4f5c");
     return info;
 }
 
@@ -30,12 +31,11 @@ private:
     void Fill(const QStringList &names)
     {
         for (const QString &name : names)
-            FList->Append(name, MakeInfo(name));
+            FList->Append(name.toStdString(), MakeInfo(name));
     }
     void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QTest::mouseClick(FList->viewport(), Qt::LeftButton, modifiers,
-                          FList->visualItemRect(FList->item(row)).center());
+        ::ClickRow(FList.get(), row, modifiers);
     }
     void Type(const QString &text)
     {
@@ -59,15 +59,15 @@ private slots:
     {
         Fill({"Alpha", "Bravo", "Charlie"});
         QCOMPARE(FList->Count(), 3);
-        QCOMPARE(FList->Text(1), QStringLiteral("Bravo"));
-        QCOMPARE(FList->Record(1)->ComputerName, QStringLiteral("Bravo"));
+        QCOMPARE(QStr(FList->Text(1)), QStringLiteral("Bravo"));
+        QCOMPARE(QStr(FList->Record(1)->ComputerName), QStringLiteral("Bravo"));
         TComputerInfo *const charlie = FList->Record(2);
         FList->DeleteRow(1);
         QCOMPARE(FList->Count(), 2);
         QCOMPARE(FList->Record(1), charlie);
-        QCOMPARE(FList->Text(1), QStringLiteral("Charlie"));
-        FList->SetRowText(1, QStringLiteral("Renamed"));
-        QCOMPARE(FList->Text(1), QStringLiteral("Renamed"));
+        QCOMPARE(QStr(FList->Text(1)), QStringLiteral("Charlie"));
+        FList->SetRowText(1, "Renamed");
+        QCOMPARE(QStr(FList->Text(1)), QStringLiteral("Renamed"));
         QCOMPARE(FList->Record(1), charlie);
     }
 
@@ -86,7 +86,7 @@ private slots:
             FList->Record(index);
             QFAIL("no error");
         } catch (const EListError &error) {
-            QCOMPARE(error.Message(), expected);
+            QCOMPARE(QStr(error.Message()), expected);
         }
         QVERIFY_THROWS_EXCEPTION(EListError, FList->Text(index));
         QVERIFY_THROWS_EXCEPTION(EListError, FList->Selected(index));
@@ -99,10 +99,10 @@ private slots:
         Fill({"Alpha"});
         FList->SetRowLimit(1);
         try {
-            FList->Append(QStringLiteral("Bravo"), MakeInfo(QStringLiteral("Bravo")));
+            FList->Append("Bravo", MakeInfo(QStringLiteral("Bravo")));
             QFAIL("no error");
         } catch (const EOutOfResources &error) {
-            QCOMPARE(error.Message(), QStringLiteral("行を挿入できません"));
+            QCOMPARE(QStr(error.Message()), QStringLiteral("行を挿入できません"));
         }
         QCOMPARE(FList->Count(), 1);
     }
@@ -113,7 +113,7 @@ private slots:
         Fill({"Alpha", "Bravo", "Charlie"});
         FList->SelectRow(0);
         FList->SelectRow(2);
-        FList->SetRowText(0, QStringLiteral("Renamed"));
+        FList->SetRowText(0, "Renamed");
         FList->DeleteRow(2);
         FList->DeleteRow(0);
         QCOMPARE(spy.count(), 0);
@@ -150,7 +150,7 @@ private slots:
             QTest::keyClick(FList.get(), Qt::Key_Down, Qt::ShiftModifier);
         else
             Type(QStringLiteral("c"));
-        QCOMPARE(SelectedRows(*FList), selected);
+        QCOMPARE(QInts(SelectedRows(*FList)), selected);
         QVERIFY(spy.count() >= 1);
     }
 
@@ -224,7 +224,7 @@ private slots:
                 Type(text.isEmpty() ? QStringLiteral(" ") : text);
             }
         }
-        QCOMPARE(SelectedRows(*FList), selected);
+        QCOMPARE(QInts(SelectedRows(*FList)), selected);
         QCOMPARE(FList->currentRow(), current);
         QCOMPARE(FList->SearchPrefix(), prefix);
     }

@@ -4,8 +4,11 @@
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"
-#include "tests/common/TestFiles.h"
-#include "tests/common/TestLists.h"
+#include "tests/support/RecordingSender.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
+#include "tests/support/qt/QtTestHelpers.h"
+#include "tests/support/qt/RecordingBoxes.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -22,57 +25,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <optional>
-
-namespace {
-
-struct ShownBox
-{
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon;
-    bool applicationModal;
-    bool windowOnScreen;
-};
-
-class TRecordingBoxes : public IMessageBoxes
-{
-public:
-    void Show(QWidget *, const QString &caption, const QString &text, QMessageBox::Icon icon,
-              bool applicationModal) override
-    {
-        const bool onScreen = Form1 && Form1->windowHandle() && Form1->windowHandle()->isExposed();
-        Boxes.append({caption, text, icon, applicationModal, onScreen});
-    }
-    QList<ShownBox> Boxes;
-};
-
-struct Datagram
-{
-    QString host;
-    std::uint16_t port;
-    QByteArray payload;
-};
-
-class TRecordingSender : public IDatagramSender
-{
-public:
-    TRecordingSender(std::shared_ptr<QList<Datagram>> log, std::optional<int> failAt)
-        : FLog(std::move(log)), FFailAt(failAt)
-    {}
-    void Send(const QString &host, std::uint16_t port, const QByteArray &payload) override
-    {
-        if (FFailAt && FLog->size() == *FFailAt)
-            throw EIdSocketError(QStringLiteral("Socket Error # 101\r\nNetwork is unreachable."), 101);
-        FLog->append({host, port, payload});
-    }
-
-private:
-    const std::shared_ptr<QList<Datagram>> FLog;
-    const std::optional<int> FFailAt;
-};
-
-} // namespace
+#include <filesystem>
 
 class tst_MainWindow : public QObject
 {
@@ -83,28 +36,36 @@ private:
     QString FSettingsPath;
     int FPathRequests = 0;
     std::shared_ptr<TRecordingBoxes> FBoxes;
-    std::shared_ptr<QList<Datagram>> FSent;
+    // What the window's sender saw; replaced by every window created.
+    std::shared_ptr<const TSendLog> FSent;
     std::unique_ptr<TForm1> FForm;
+
+    std::filesystem::path Path() const { return FSettingsPath.toStdString(); }
+    QByteArray FileBytes() const { return QByteArray::fromStdString(ReadFile(Path())); }
+    QStringList Stored() const { return QStrings(StoredNames(Path())); }
 
     void UseFixture(const QString &name)
     {
         QVERIFY(QFile::copy(QStringLiteral(PELLMORA_TEST_DATA "/") + name, FSettingsPath));
         QVERIFY(QFile::setPermissions(FSettingsPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
-    TForm1 *Create(std::optional<int> failAt = std::nullopt)
+    // failAt: the send that fails, counting from 1 (see TRecordingSender); 0 for none.
+    TForm1 *Create(int failAt = 0)
     {
         FForm = std::make_unique<TForm1>(
             [this, failAt]() -> std::unique_ptr<IDatagramSender> {
-                return std::make_unique<TRecordingSender>(FSent, failAt);
+                auto sender = std::make_unique<TRecordingSender>(failAt);
+                FSent = sender->Log();
+                return sender;
             },
             FBoxes,
             [this] {
                 ++FPathRequests;
-                return FSettingsPath;
+                return Path();
             });
         return FForm.get();
     }
-    TForm1 *Open(const QString &fixture = QString(), std::optional<int> failAt = std::nullopt)
+    TForm1 *Open(const QString &fixture = QString(), int failAt = 0)
     {
         if (!fixture.isEmpty())
             UseFixture(fixture);
@@ -125,9 +86,7 @@ private:
     }
     void ClickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        TComputerListBox *const list = List();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
-                          list->visualItemRect(list->item(row)).center());
+        ::ClickRow(List(), row, modifiers);
     }
     // Wake, change, delete: enabled, on the buttons and the menu items alike.
     void CheckStates(bool wake, bool edit, bool remove)
@@ -191,7 +150,7 @@ private slots:
         FSettingsPath = FDir->filePath(QStringLiteral("pellmora.INI"));
         FPathRequests = 0;
         FBoxes = std::make_shared<TRecordingBoxes>();
-        FSent = std::make_shared<QList<Datagram>>();
+        FSent = std::make_shared<TSendLog>();
     }
     void cleanup()
     {
@@ -201,40 +160,6 @@ private slots:
         for (QWidget *const widget : QApplication::topLevelWidgets())
             QVERIFY2(!widget->isVisible(), qPrintable(widget->objectName()));
         FDir.reset();
-    }
-
-    void appendPeriod_data()
-    {
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("shown");
-        QTest::addRow("empty") << ""
-                               << "";
-        QTest::addRow("letter") << "Failed"
-                                << "Failed.";
-        QTest::addRow("digit") << "Error 5"
-                               << "Error 5.";
-        QTest::addRow("full stop") << "Done."
-                                   << "Done.";
-        QTest::addRow("closing parenthesis") << "List index out of bounds (-1)"
-                                             << "List index out of bounds (-1)";
-        QTest::addRow("exclamation mark") << "Stop!"
-                                          << "Stop!";
-        QTest::addRow("blank") << "Trailing "
-                               << "Trailing ";
-        QTest::addRow("slash") << "path/"
-                               << "path/.";
-        QTest::addRow("japanese letter")
-            << QStringLiteral("書き込めません") << QStringLiteral("書き込めません.");
-        QTest::addRow("ideographic full stop") << QStringLiteral("失敗。") << QStringLiteral("失敗。.");
-        QTest::addRow("line break") << "Line\n"
-                                    << "Line\n";
-        QTest::addRow("surrogate pair") << QStringLiteral("𠮷") << QStringLiteral("𠮷.");
-    }
-    void appendPeriod()
-    {
-        QFETCH(QString, message);
-        QFETCH(QString, shown);
-        QCOMPARE(AppendPeriod(message), shown);
     }
 
     void actionsAndTheirControls_data()
@@ -340,7 +265,7 @@ private slots:
         QVERIFY(!Action("WakeOnLanAction")->isEnabled());
         Action("WakeOnLan1")->trigger();
         Button("Button1")->click();
-        QVERIFY(FSent->isEmpty());
+        QVERIFY(FSent->Sent.empty());
     }
 
     void startWithoutSettingsFile()
@@ -357,19 +282,19 @@ private slots:
     void startWithSettingsFile()
     {
         Open(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         QCOMPARE(List()->Count(), 3);
-        QCOMPARE(QStringList({List()->Text(0), List()->Text(1), List()->Text(2)}),
+        QCOMPARE(QStringList({QStr(List()->Text(0)), QStr(List()->Text(1)), QStr(List()->Text(2))}),
                  QStringList({"Alpha", "Bravo", "Charlie"}));
-        QCOMPARE(List()->Record(0)->MacAddress, QByteArray::fromHex("001b213a4f5c"));
-        QVERIFY(SelectedRows(*List()).isEmpty());
+        QCOMPARE(Hex(List()->Record(0)->MacAddress), QByteArray("001b213a4f5c"));
+        QVERIFY(SelectedRows(*List()).empty());
         CheckStates(false, false, false);
         QCOMPARE(FForm->focusWidget(), List());
         ClickRow(0);
         Button("Button1")->click();
-        QCOMPARE(FSent->size(), 3);
+        QCOMPARE(int(FSent->Sent.size()), 3);
         QVERIFY(FForm->close());
-        QCOMPARE(ReadFile(FSettingsPath), before);
+        QCOMPARE(FileBytes(), before);
         QVERIFY(FBoxes->Boxes.isEmpty());
     }
 
@@ -423,7 +348,7 @@ private slots:
             else if (parts[0] == "type")
                 QTest::keyClicks(List(), parts[1]);
         }
-        QCOMPARE(SelectedRows(*List()), selected);
+        QCOMPARE(QInts(SelectedRows(*List())), selected);
         CheckStates(wake, edit, remove);
     }
 
@@ -435,14 +360,14 @@ private slots:
         ClickRow(2, Qt::ControlModifier);
         Button("Button4")->click();
         QCOMPARE(List()->Count(), 2);
-        QCOMPARE(List()->Text(0), QStringLiteral("Bravo"));
-        QCOMPARE(List()->Text(1), QStringLiteral("Delta"));
+        QCOMPARE(QStr(List()->Text(0)), QStringLiteral("Bravo"));
+        QCOMPARE(QStr(List()->Text(1)), QStringLiteral("Delta"));
         QCOMPARE(List()->Record(0), bravo);
-        QVERIFY(SelectedRows(*List()).isEmpty());
+        QVERIFY(SelectedRows(*List()).empty());
         CheckStates(false, false, false);
         Action("N2")->trigger();
         QVERIFY(!FForm->isVisible());
-        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Bravo", "Delta"}));
+        QCOMPARE(Stored(), QStringList({"Bravo", "Delta"}));
     }
 
     void deletingEveryRowWritesAnEmptyList()
@@ -453,8 +378,8 @@ private slots:
         Action("N7")->trigger();
         QCOMPARE(List()->Count(), 0);
         QVERIFY(FForm->close());
-        QVERIFY(StoredNames(FSettingsPath).isEmpty());
-        QVERIFY(ReadFile(FSettingsPath).contains("ComputerCount=0"));
+        QVERIFY(Stored().isEmpty());
+        QVERIFY(FileBytes().contains("ComputerCount=0"));
     }
 
     void closeSavesOnlyWhenModified_data()
@@ -471,7 +396,7 @@ private slots:
         QFETCH(bool, closeBox);
         QFETCH(bool, modify);
         Open(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         ClickRow(1);
         if (modify)
             Button("Button4")->click();
@@ -484,10 +409,10 @@ private slots:
             Action("N2")->trigger();
         QVERIFY(!FForm->isVisible());
         if (modify) {
-            QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Charlie"}));
+            QCOMPARE(Stored(), QStringList({"Alpha", "Charlie"}));
             QCOMPARE(FPathRequests, requestsBefore + 1);
         } else {
-            QCOMPARE(ReadFile(FSettingsPath), before);
+            QCOMPARE(FileBytes(), before);
             QCOMPARE(FPathRequests, requestsBefore);
         }
     }
@@ -507,35 +432,35 @@ private slots:
             else
                 Action("N2")->trigger();
             QCOMPARE(FBoxes->Boxes.size(), attempt);
-            const ShownBox &box = FBoxes->Boxes.back();
-            QCOMPARE(box.caption, QStringLiteral("Pellmora"));
-            QCOMPARE(box.text, FSettingsPath + QStringLiteral(" に書き込めません."));
-            QCOMPARE(box.icon, QMessageBox::Critical);
-            QVERIFY(box.applicationModal);
+            const TShownBox &box = FBoxes->Boxes.back();
+            QCOMPARE(box.Caption, QStringLiteral("Pellmora"));
+            QCOMPARE(box.Text, FSettingsPath + QStringLiteral(" に書き込めません."));
+            QCOMPARE(box.Icon, QMessageBox::Critical);
+            QVERIFY(box.ApplicationModal);
             QVERIFY(FForm->isVisible());
             QCOMPARE(List()->Count(), 2);
         }
 
         QVERIFY(QDir().rmdir(FSettingsPath));
         QVERIFY(FForm->close());
-        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Bravo", "Charlie"}));
+        QCOMPARE(Stored(), QStringList({"Bravo", "Charlie"}));
     }
 
     void loadFailureLeavesEveryCommandEnabled()
     {
         UseFixture(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         Create();
         List()->SetRowLimit(2);
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
 
         QCOMPARE(FBoxes->Boxes.size(), 1);
-        const ShownBox &box = FBoxes->Boxes.front();
-        QCOMPARE(box.caption, QStringLiteral("Pellmora"));
-        QCOMPARE(box.text, QStringLiteral("行を挿入できません."));
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY(!box.windowOnScreen);
+        const TShownBox &box = FBoxes->Boxes.front();
+        QCOMPARE(box.Caption, QStringLiteral("Pellmora"));
+        QCOMPARE(box.Text, QStringLiteral("行を挿入できません."));
+        QCOMPARE(box.Icon, QMessageBox::Critical);
+        QVERIFY(!box.ParentOnScreen);
         QCOMPARE(List()->Count(), 2);
         CheckStates(true, true, true);
         QCOMPARE(FForm->focusWidget(), Button("Button1"));
@@ -545,56 +470,57 @@ private slots:
         QCOMPARE(List()->Count(), 2);
         CheckStates(false, false, false);
         QVERIFY(FForm->close());
-        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Bravo"}));
-        QVERIFY(ReadFile(FSettingsPath) != before);
+        QCOMPARE(Stored(), QStringList({"Alpha", "Bravo"}));
+        QVERIFY(FileBytes() != before);
     }
 
     void loadFailureThenCloseWritesNothing()
     {
         UseFixture(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         Create();
         List()->SetRowLimit(1);
         FForm->show();
         QCOMPARE(FBoxes->Boxes.size(), 1);
         QVERIFY(FForm->close());
-        QCOMPARE(ReadFile(FSettingsPath), before);
+        QCOMPARE(FileBytes(), before);
     }
 
     void wakeSendsSelectedRowsInListOrder()
     {
         Open(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         ClickRow(2);
         ClickRow(0, Qt::ControlModifier);
         Button("Button1")->click();
         Action("WakeOnLan1")->trigger();
-        const QByteArray a = BuildMagicPacket(QByteArray::fromHex("001b213a4f5c"));
-        const QByteArray c = BuildMagicPacket(QByteArray::fromHex("0011223344aa"));
+        const QByteArray a = Hex(BuildMagicPacket(FromHex("001b213a4f5c")));
+        const QByteArray c = Hex(BuildMagicPacket(FromHex("0011223344aa")));
         QList<QByteArray> payloads;
-        for (const Datagram &datagram : *FSent) {
-            QCOMPARE(datagram.host, QStringLiteral("255.255.255.255"));
-            QCOMPARE(datagram.port, 9001);
-            payloads.append(datagram.payload);
+        for (const TSentDatagram &datagram : FSent->Sent) {
+            QCOMPARE(QStr(datagram.Host), QStringLiteral("255.255.255.255"));
+            QCOMPARE(int(datagram.Port), 9001);
+            payloads.append(Hex(datagram.Payload));
         }
         QCOMPARE(payloads, QList<QByteArray>({a, a, a, c, c, c, a, a, a, c, c, c}));
-        QCOMPARE(SelectedRows(*List()), QList<int>({0, 2}));
+        QCOMPARE(QInts(SelectedRows(*List())), QList<int>({0, 2}));
         QVERIFY(FForm->close());
-        QCOMPARE(ReadFile(FSettingsPath), before);
+        QCOMPARE(FileBytes(), before);
     }
 
     void wakeFailureShowsTheMessage()
     {
-        Open(QStringLiteral("three.INI"), 4);
+        // The fifth send fails: after the first row's three and one of the second's.
+        Open(QStringLiteral("three.INI"), 5);
         ClickRow(0);
         ClickRow(1, Qt::ControlModifier);
         Button("Button1")->click();
-        QCOMPARE(FSent->size(), 4);
+        QCOMPARE(int(FSent->Sent.size()), 4);
         QCOMPARE(FBoxes->Boxes.size(), 1);
-        QCOMPARE(FBoxes->Boxes[0].caption, QStringLiteral("Pellmora"));
-        QCOMPARE(FBoxes->Boxes[0].text, QStringLiteral("Socket Error # 101\r\nNetwork is unreachable."));
-        QCOMPARE(FBoxes->Boxes[0].icon, QMessageBox::Critical);
-        QCOMPARE(SelectedRows(*List()), QList<int>({0, 1}));
+        QCOMPARE(FBoxes->Boxes[0].Caption, QStringLiteral("Pellmora"));
+        QCOMPARE(FBoxes->Boxes[0].Text, QStringLiteral("Socket Error # 101\r\nNetwork is unreachable."));
+        QCOMPARE(FBoxes->Boxes[0].Icon, QMessageBox::Critical);
+        QCOMPARE(QInts(SelectedRows(*List())), QList<int>({0, 1}));
         QVERIFY(FForm->isVisible());
     }
 
@@ -603,31 +529,29 @@ private slots:
         UseFixture(QStringLiteral("three.INI"));
         TForm1 *const form = CreateForm1(
             []() -> std::unique_ptr<IDatagramSender> {
-                throw EIdSocketError(QStringLiteral("Socket Error # 24\r\nToo many open files."), 24);
+                throw EIdSocketError("Socket Error # 24\r\nToo many open files.", 24);
             },
             FBoxes,
             [this] {
                 ++FPathRequests;
-                return FSettingsPath;
+                return Path();
             });
         QCOMPARE(form, nullptr);
         QCOMPARE(Form1, nullptr);
         QCOMPARE(FPathRequests, 0);
         QCOMPARE(FBoxes->Boxes.size(), 1);
-        QCOMPARE(FBoxes->Boxes[0].caption, QStringLiteral("アプリケーション エラー"));
-        QVERIFY(FBoxes->Boxes[0].text.contains(QStringLiteral("EIdSocketError")));
-        QVERIFY(FBoxes->Boxes[0].text.contains(QStringLiteral("Socket Error # 24\r\nToo many open files.")));
-        QCOMPARE(FBoxes->Boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(FBoxes->Boxes[0].Caption, QStringLiteral("アプリケーション エラー"));
+        QVERIFY(FBoxes->Boxes[0].Text.contains(QStringLiteral("EIdSocketError")));
+        QVERIFY(FBoxes->Boxes[0].Text.contains(QStringLiteral("Socket Error # 24\r\nToo many open files.")));
+        QCOMPARE(FBoxes->Boxes[0].Icon, QMessageBox::Critical);
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
     void createdWindowIsForm1()
     {
         TForm1 *const form = CreateForm1(
-            []() -> std::unique_ptr<IDatagramSender> {
-                return std::make_unique<TRecordingSender>(std::make_shared<QList<Datagram>>(), std::nullopt);
-            },
-            FBoxes, [this] { return FSettingsPath; });
+            []() -> std::unique_ptr<IDatagramSender> { return std::make_unique<TRecordingSender>(); }, FBoxes,
+            [this] { return Path(); });
         FForm.reset(form);
         QCOMPARE(Form1, form);
         QVERIFY(!form->isVisible());
@@ -668,17 +592,17 @@ private slots:
         ClickRow(1);
         WithDialog([](TInputForm *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("追加"));
-            QCOMPARE(dialog->GetComputerName(), QString());
+            QCOMPARE(QStr(dialog->GetComputerName()), QString());
             Fill(dialog, QStringLiteral("New PC"), QStringLiteral("001b2c3d4e5f"));
             Press(dialog, "OkButton");
         });
         Button("Button2")->click();
         QCOMPARE(InputForm, nullptr);
         QCOMPARE(List()->Count(), 4);
-        QCOMPARE(List()->Text(3), QStringLiteral("New PC"));
-        QCOMPARE(List()->Record(3)->ComputerName, QStringLiteral("New PC"));
-        QCOMPARE(List()->Record(3)->MacAddress, QByteArray::fromHex("001b2c3d4e5f"));
-        QCOMPARE(SelectedRows(*List()), QList<int>({1}));
+        QCOMPARE(QStr(List()->Text(3)), QStringLiteral("New PC"));
+        QCOMPARE(QStr(List()->Record(3)->ComputerName), QStringLiteral("New PC"));
+        QCOMPARE(Hex(List()->Record(3)->MacAddress), QByteArray("001b2c3d4e5f"));
+        QCOMPARE(QInts(SelectedRows(*List())), QList<int>({1}));
         CheckStates(true, true, true);
 
         // The same entry again from the menu gives a second row.
@@ -688,16 +612,16 @@ private slots:
         });
         Action("N5")->trigger();
         QCOMPARE(List()->Count(), 5);
-        QCOMPARE(List()->Text(4), QStringLiteral("New PC"));
+        QCOMPARE(QStr(List()->Text(4)), QStringLiteral("New PC"));
 
         QVERIFY(FForm->close());
-        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Bravo", "Charlie", "New PC", "New PC"}));
+        QCOMPARE(Stored(), QStringList({"Alpha", "Bravo", "Charlie", "New PC", "New PC"}));
     }
 
     void addWithCancelChangesNothing()
     {
         Open(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         WithDialog([](TInputForm *dialog) {
             Fill(dialog, QStringLiteral("Ignored"), QStringLiteral("001122334455"));
             Press(dialog, "CancelButton");
@@ -707,7 +631,7 @@ private slots:
         QCOMPARE(List()->Count(), 3);
         CheckStates(false, false, false);
         QVERIFY(FForm->close());
-        QCOMPARE(ReadFile(FSettingsPath), before);
+        QCOMPARE(FileBytes(), before);
     }
 
     // Row 0 holds 6 bytes, row 1 8 bytes, row 2 4 bytes.
@@ -740,7 +664,7 @@ private slots:
         QFETCH(QStringList, shownOctets);
         QFETCH(QByteArray, mac);
         Open(QStringLiteral("lengths.INI"));
-        const QString oldName = List()->Text(row);
+        const QString oldName = QStr(List()->Text(row));
         const QString newName = name.isEmpty() ? oldName : name;
         TComputerInfo *const record = List()->Record(row);
         ClickRow(row);
@@ -748,7 +672,7 @@ private slots:
         bool refusedWhileEmpty = false;
         WithDialog([&](TInputForm *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("変更"));
-            QCOMPARE(dialog->GetComputerName(), oldName);
+            QCOMPARE(QStr(dialog->GetComputerName()), oldName);
             for (int i = 1; i <= 6; ++i)
                 shown.append(dialog->findChild<QLineEdit *>(QStringLiteral("MacEdit%1").arg(i))->text());
             if (!hex.isEmpty())
@@ -770,22 +694,22 @@ private slots:
         QCOMPARE(refusedWhileEmpty, shownOctets.contains(QString()));
         QCOMPARE(List()->Count(), 3);
         QCOMPARE(List()->Record(row), record);
-        QCOMPARE(List()->Text(row), newName);
-        QCOMPARE(record->ComputerName, newName);
-        QCOMPARE(record->MacAddress, mac);
-        QCOMPARE(SelectedRows(*List()), QList<int>({row}));
+        QCOMPARE(QStr(List()->Text(row)), newName);
+        QCOMPARE(QStr(record->ComputerName), newName);
+        QCOMPARE(Hex(record->MacAddress), mac.toHex());
+        QCOMPARE(QInts(SelectedRows(*List())), QList<int>({row}));
         CheckStates(true, true, true);
         QVERIFY(FForm->close());
         TMemoryComputerList stored;
-        LoadComputers(stored, FSettingsPath);
-        QCOMPARE(stored.Text(row), newName);
-        QCOMPARE(stored.Record(row)->MacAddress, mac);
+        LoadComputers(stored, Path());
+        QCOMPARE(QStr(stored.Text(row)), newName);
+        QCOMPARE(Hex(stored.Record(row)->MacAddress), mac.toHex());
     }
 
     void changeWithCancelStillCountsAsModified()
     {
         Open(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         TComputerInfo *const record = List()->Record(1);
         ClickRow(1);
         WithDialog([](TInputForm *dialog) {
@@ -794,36 +718,36 @@ private slots:
         });
         Action("N6")->trigger();
         QCOMPARE(InputForm, nullptr);
-        QCOMPARE(List()->Text(1), QStringLiteral("Bravo"));
-        QCOMPARE(record->ComputerName, QStringLiteral("Bravo"));
-        QCOMPARE(record->MacAddress, QByteArray::fromHex("00e04c680001"));
-        QCOMPARE(SelectedRows(*List()), QList<int>({1}));
+        QCOMPARE(QStr(List()->Text(1)), QStringLiteral("Bravo"));
+        QCOMPARE(QStr(record->ComputerName), QStringLiteral("Bravo"));
+        QCOMPARE(Hex(record->MacAddress), QByteArray("00e04c680001"));
+        QCOMPARE(QInts(SelectedRows(*List())), QList<int>({1}));
         QVERIFY(FForm->close());
-        QVERIFY(ReadFile(FSettingsPath) != before);
-        QCOMPARE(StoredNames(FSettingsPath), QStringList({"Alpha", "Bravo", "Charlie"}));
+        QVERIFY(FileBytes() != before);
+        QCOMPARE(Stored(), QStringList({"Alpha", "Bravo", "Charlie"}));
     }
 
     void changeWithoutSelectionReportsTheListError()
     {
         // After a failed load every command is enabled, so "変更" can run with no row selected.
         UseFixture(QStringLiteral("three.INI"));
-        const QByteArray before = ReadFile(FSettingsPath);
+        const QByteArray before = FileBytes();
         Create();
         List()->SetRowLimit(2);
         FForm->show();
         QCOMPARE(FBoxes->Boxes.size(), 1);
         Button("Button3")->click();
         QCOMPARE(FBoxes->Boxes.size(), 2);
-        QCOMPARE(FBoxes->Boxes[1].caption, QStringLiteral("Pellmora"));
-        QCOMPARE(FBoxes->Boxes[1].text, QStringLiteral("List index out of bounds (-1)"));
-        QCOMPARE(FBoxes->Boxes[1].icon, QMessageBox::Critical);
+        QCOMPARE(FBoxes->Boxes[1].Caption, QStringLiteral("Pellmora"));
+        QCOMPARE(FBoxes->Boxes[1].Text, QStringLiteral("List index out of bounds (-1)"));
+        QCOMPARE(FBoxes->Boxes[1].Icon, QMessageBox::Critical);
         QCOMPARE(InputForm, nullptr);
         QVERIFY(FForm->findChildren<TInputForm *>().isEmpty());
         QCOMPARE(List()->Count(), 2);
         // The states were not recomputed and nothing counts as changed.
         CheckStates(true, true, true);
         QVERIFY(FForm->close());
-        QCOMPARE(ReadFile(FSettingsPath), before);
+        QCOMPARE(FileBytes(), before);
     }
 };
 

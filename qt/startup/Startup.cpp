@@ -1,0 +1,36 @@
+#include "qt/startup/Startup.h"
+
+#include "qt/dialog/MessageBoxes.h"
+#include "qt/mainwindow/PellmoraUnit1.h"
+#include "rules/Captions.h"
+#include "settings/Settings.h"
+#include "wol/UdpClient.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <memory>
+
+int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)> &beforeWindow)
+{
+    QApplication app(argc, argv);
+    // The icon theme's icon where one is installed, else the one compiled in.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("pellmora"), QIcon(QStringLiteral(":/icons/pellmora-256.png"))));
+    QGuiApplication::setDesktopFileName(QStringLiteral("pellmora"));
+    // The title the program goes by; window captions stay exactly as each window sets them.
+    QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
+    if (beforeWindow)
+        beforeWindow(app);
+
+    const auto boxes = std::make_shared<TQtMessageBoxes>();
+    const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {
+        return std::make_unique<TIdUDPClient>();
+    };
+    if (!CreateForm1(makeUdpClient, boxes, &CurrentSettingsFilePath))
+        return 1;
+    Form1->show();
+    const int code = QApplication::exec();
+    delete Form1;
+    return code;
+}

@@ -1,0 +1,11 @@
+#include "tests/support/qt/RecordingBoxes.h"
+
+#include <QWidget>
+#include <QWindow>
+
+void TRecordingBoxes::Show(QWidget *parent, const QString &caption, const QString &text,
+                           QMessageBox::Icon icon, bool applicationModal)
+{
+    const QWindow *const window = parent ? parent->window()->windowHandle() : nullptr;
+    Boxes.append({parent, caption, text, icon, applicationModal, window && window->isExposed()});
+}

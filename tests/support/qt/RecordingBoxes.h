@@ -1,0 +1,30 @@
+#pragma once
+
+#include "qt/dialog/MessageBoxes.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// One message box as the program asked for it.
+struct TShownBox
+{
+    QWidget *Parent = nullptr;
+    QString Caption;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    bool ApplicationModal = false;
+    // Whether the parent's window was on the screen (exposed) when the box opened.
+    bool ParentOnScreen = false;
+};
+
+// Answers every box at once, as if OK were pressed, and keeps what was asked, in order.
+class TRecordingBoxes : public IMessageBoxes
+{
+public:
+    void Show(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
+              bool applicationModal) override;
+
+    QList<TShownBox> Boxes;
+};
