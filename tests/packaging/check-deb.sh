@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree into a scratch directory and holds it to lintian.
 # Usage: check-deb.sh <build-dir>
+# Exit 77 (skipped) when a tool it builds or checks with is not installed.
 set -euo pipefail
+# dpkg-deb and lintian word their output by the locale.
+export LC_ALL=C.UTF-8
 build=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps --test installs it)"; exit 77; }
+done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 shopt -s nullglob
@@ -19,6 +25,9 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libc6; do
     grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib"
 done
 grep -q 'fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic' <<<"$depends" || fail "Depends lacks a Japanese font"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+grep -q '\bqt6-wayland\b' <<<"$recommends" || fail "Recommends lacks qt6-wayland"
 [[ $(dpkg-deb -f "$deb" Section) == utils ]] || fail "section is not utils"
 
 contents=$(dpkg-deb -c "$deb")

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch root and checks that a desktop finds everything it looks for.
 # Usage: check-install.sh <build-dir>
+# Exit 77 (skipped) when a tool it checks with is not installed.
 set -euo pipefail
+# man renders the Japanese captions only under a UTF-8 locale; a minimal container sets none.
+export LC_ALL=C.UTF-8
 build=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in desktop-file-validate appstreamcli man file gzip; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps --test installs it)"; exit 77; }
+done
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
 usr="$root/usr"
@@ -15,7 +21,9 @@ desktop="$usr/share/applications/pellmora.desktop"
 metainfo="$usr/share/metainfo/io.github.pellmora.Pellmora.metainfo.xml"
 [[ -f "$desktop" ]] || fail "desktop entry missing"
 [[ -f "$metainfo" ]] || fail "metainfo missing"
-desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
+# Hints count too: a second main category already puts the entry twice into some menus.
+validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate rejects the entry: $validation"
+[[ -z "$validation" ]] || fail "desktop-file-validate has remarks: $validation"
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
 
 # The entry starts what was installed and names the icon that was installed.
