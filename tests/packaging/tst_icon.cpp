@@ -14,6 +14,7 @@ private slots:
     void resourceIconLoads();
     void themePngMatchesItsSize_data();
     void themePngMatchesItsSize();
+    void smallIconIsDrawnForItsSize();
 };
 
 void tst_Icon::resourceIconLoads_data()
@@ -60,6 +61,24 @@ void tst_Icon::themePngMatchesItsSize()
     // Corners stay transparent so the icon sits on any panel colour.
     QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(image.pixel(size - 1, 0)), 0);
+}
+
+// A 16 px icon scaled down from the large one smears every edge into half-transparent pixels and
+// looks blurred on a panel; one drawn for its size puts each edge on the pixel grid.
+void tst_Icon::smallIconIsDrawnForItsSize()
+{
+    const QString path = QDir(QStringLiteral(PELLMORA_ICON_DIR)).filePath(QStringLiteral("pellmora-16.png"));
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            QVERIFY2(
+                alpha == 0 || alpha == 255,
+                qPrintable(
+                    QStringLiteral("pixel %1,%2 is half transparent (alpha %3)").arg(x).arg(y).arg(alpha)));
+        }
+    }
 }
 
 QTEST_MAIN(tst_Icon)
