@@ -213,3 +213,47 @@ INSTANTIATE_TEST_SUITE_P(WakeOnLan, FailedSendStopsTheRunAndChangesNothing,
                          [](const testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
 
 } // namespace
+
+// The sender every suite fakes the network with: which send fails, and what it keeps.
+namespace {
+
+TEST(RecordingSender, FailsOnlyTheNthSendAndRecordsTheOthers)
+{
+    auto sender = std::make_unique<TRecordingSender>(2, EIdSocketError("refused", 7));
+    const std::shared_ptr<const TSendLog> log = sender->Log();
+    sender->Send("1.1.1.1", 1, ToBytes("one"));
+    try {
+        sender->Send("2.2.2.2", 2, ToBytes("two"));
+        ADD_FAILURE() << "the second send went through";
+    } catch (const EIdSocketError &e) {
+        EXPECT_EQ(e.Message(), "refused");
+        EXPECT_EQ(e.ErrorCode(), 7);
+    }
+    sender->Send("3.3.3.3", 3, ToBytes("three"));
+    sender.reset();
+
+    EXPECT_EQ(log->Attempts, 3);
+    EXPECT_EQ(log->Sent,
+              (std::vector<TSentDatagram>{{"1.1.1.1", 1, ToBytes("one")}, {"3.3.3.3", 3, ToBytes("three")}}));
+}
+
+TEST(RecordingSender, ForwardsWhatItDoesNotFailAndPassesTheInnerFailureOn)
+{
+    TRecordingSender inner(2);
+    TRecordingSender outer(3);
+    outer.ForwardTo(inner);
+    outer.Send("h", 1, ToBytes("a"));
+    EXPECT_THROW(outer.Send("h", 2, ToBytes("b")), EIdSocketError); // inner's second
+    EXPECT_THROW(outer.Send("h", 3, ToBytes("c")), EIdSocketError); // outer's third, not forwarded
+    outer.Send("h", 4, ToBytes("d"));
+
+    EXPECT_EQ(outer.Attempts(), 4);
+    EXPECT_EQ(inner.Attempts(), 3);
+    const std::vector<TSentDatagram> through{{"h", 1, ToBytes("a")}, {"h", 4, ToBytes("d")}};
+    EXPECT_EQ(outer.Sent(), through);
+    EXPECT_EQ(inner.Sent(), through);
+    EXPECT_EQ(TRecordingSender::NetworkUnreachable().Message(),
+              "Socket Error # 101\r\nNetwork is unreachable.");
+}
+
+} // namespace
