@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QByteArray>
-#include <QDir>
-#include <QFile>
-#include <QString>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 // A failed check prints what it saw and aborts, so libFuzzer keeps the input as a crash.
@@ -29,62 +27,101 @@ class TScratchFile
 public:
     explicit TScratchFile(const char *tag)
     {
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/pellmora-fuzz-" + tag + "-XXXXXX";
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "pellmora-fuzz-").native() + tag + "-XXXXXX";
         const int fd = ::mkstemp(pattern.data());
-        FUZZ_CHECK(fd >= 0, "mkstemp %s", pattern.constData());
+        FUZZ_CHECK(fd >= 0, "mkstemp %s", pattern.c_str());
         ::close(fd);
-        FPath = QFile::decodeName(pattern);
+        FPath = pattern;
     }
-    ~TScratchFile() { QFile::remove(FPath); }
+    ~TScratchFile() { ::unlink(FPath.c_str()); }
     TScratchFile(const TScratchFile &) = delete;
     TScratchFile &operator=(const TScratchFile &) = delete;
 
-    const QString &Path() const { return FPath; }
+    const std::filesystem::path &Path() const { return FPath; }
 
-    void Write(const char *data, qsizetype size) const
+    void Write(std::string_view bytes) const
     {
-        QFile file(FPath);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "open %s", qPrintable(FPath));
-        FUZZ_CHECK(file.write(data, size) == size, "write %s", qPrintable(FPath));
+        std::FILE *file = std::fopen(FPath.c_str(), "wb");
+        FUZZ_CHECK(file, "open %s", FPath.c_str());
+        FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "write %s",
+                   FPath.c_str());
+        FUZZ_CHECK(std::fclose(file) == 0, "close %s", FPath.c_str());
     }
-    void Write(const QByteArray &bytes) const { Write(bytes.constData(), bytes.size()); }
 
 private:
-    QString FPath;
+    std::filesystem::path FPath;
 };
 
-// What ReadString gives back for a value WriteString stored. Line breaks were written as blanks;
-// a value that starts or ends with a blank loses those blanks on reading, and then one pair of
-// matching quotes; any other value comes back whole (the write guarded its quotes). At most 2,047
-// bytes of UTF-8 come back, cut on a character boundary.
-inline QString ReadBack(const QString &written)
+// Blanks around names and values, as Windows skips them.
+inline bool IsBlank(char c)
 {
-    QString oneLine = written;
-    oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-    QByteArray bytes = oneLine.toUtf8();
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    if (!bytes.isEmpty() && (blank(bytes.front()) || blank(bytes.back()))) {
-        while (!bytes.isEmpty() && blank(bytes.front()))
-            bytes.remove(0, 1);
-        while (!bytes.isEmpty() && blank(bytes.back()))
-            bytes.chop(1);
-        if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') &&
-            bytes.back() == bytes.front())
-            bytes = bytes.sliced(1, bytes.size() - 2);
-    }
-    if (bytes.size() > 2047) {
-        qsizetype cut = 2047;
-        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-            --cut;
-        bytes.truncate(cut);
-    }
-    return QString::fromUtf8(bytes);
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
-inline QByteArray Printable(const QByteArray &bytes)
+// What ReadString gives back for a value WriteString stored. Line breaks were written as blanks
+// and a value in matching quotes got one more pair; reading stops at a NUL, takes blanks off both
+// ends, then one pair of matching quotes. At most 2,047 bytes of UTF-8 come back, cut on a
+// character boundary.
+inline std::string ReadBack(std::string_view written)
 {
-    return bytes.left(200).toPercentEncoding(" =[];#\"'");
+    std::string stored;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written.substr(i, 2) == "\r\n") {
+            stored += ' ';
+            ++i;
+        } else {
+            stored += written[i] == '\r' || written[i] == '\n' ? ' ' : written[i];
+        }
+    }
+    if (stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
+        stored.back() == stored.front())
+        stored = '"' + stored + '"';
+
+    std::string_view value(stored);
+    value = value.substr(0, value.find('\0'));
+    while (!value.empty() && IsBlank(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && IsBlank(value.back()))
+        value.remove_suffix(1);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    if (value.size() > 2047) {
+        std::size_t cut = 2047;
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+            --cut;
+        value = value.substr(0, cut);
+    }
+    return std::string(value);
+}
+
+// At most 200 bytes, with everything but printable ASCII as %XX.
+inline std::string Printable(std::string_view bytes)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes.substr(0, 200)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '%') {
+            out += c;
+        } else {
+            out += '%';
+            out += Hex[b >> 4];
+            out += Hex[b & 15];
+        }
+    }
+    return out;
+}
+
+inline std::string HexOf(const std::basic_string_view<unsigned char> bytes)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char b : bytes.substr(0, 100)) {
+        out += Hex[b >> 4];
+        out += Hex[b & 15];
+    }
+    return out;
 }
 
 } // namespace fuzz

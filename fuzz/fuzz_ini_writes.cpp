@@ -1,29 +1,43 @@
 // Random INI text, then random writes through TIniFile. Every line no write touched keeps its
-// bytes, in order; every written key reads back, from memory and from the bytes the file would
-// hold; and reading the rest of the file is not disturbed.
+// bytes and its line end, in order; every written key reads back, from memory and from the bytes
+// the file would hold; and reading the rest of the file is not disturbed.
 
 #include "FuzzSupport.h"
 #include "settings/IniFile.h"
+#include "settings/IniValue.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <QHash>
-#include <QSet>
-
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Names the writes use. Some of them meet what real files hold, in other letter cases too.
-const char *const SectionPool[] = {
-    "Settings", "settings", "SETTINGS", "ComputerInfo1", "computerinfo1", "ComputerInfo2",
-    "a",        "A",        "b",        "Ab c",          "設定",          "Ωmega"};
+// Names the writes use. Some of them meet what real files hold, in other letter cases too, and
+// some differ from each other only in bit 0x20 of a character that is no letter.
+const char *const SectionPool[] = {"Settings",
+                                   "settings",
+                                   "SETTINGS",
+                                   "ComputerInfo1",
+                                   "computerinfo1",
+                                   "ComputerInfo2",
+                                   "a",
+                                   "A",
+                                   "b",
+                                   "Ab c",
+                                   "設定",
+                                   "Ωmega",
+                                   "a^",
+                                   "a~",
+                                   "A^",
+                                   "a@",
+                                   "a`"};
 const char *const KeyPool[] = {
-    "ComputerCount", "computercount", "ComputerName", "MacAddress", "MACADDRESS", "a", "A", "b",
-    "x y",           "名前"};
+    "ComputerCount", "computercount", "ComputerName", "MacAddress", "MACADDRESS", "a",  "A",    "b",
+    "x y",           "名前",          "k^",           "k~",         "K^",         "k_", "k\x7f"};
 
 // A name that starts with a letter and holds none of the characters that give lines their shape.
 std::string MakeName(FuzzedDataProvider &in, const char *const *pool, std::size_t poolSize)
@@ -31,7 +45,7 @@ std::string MakeName(FuzzedDataProvider &in, const char *const *pool, std::size_
     if (in.ConsumeBool())
         return pool[in.ConsumeIntegralInRange<std::size_t>(0, poolSize - 1)];
     static const char letters[] = "abcxyzABCXYZ";
-    static const char more[] = "abcXYZ019 _.-";
+    static const char more[] = "abcXYZ019 _.-^~@`";
     std::string name(1, letters[in.ConsumeIntegralInRange<std::size_t>(0, sizeof letters - 2)]);
     const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, 6);
     for (std::size_t i = 0; i < length; ++i)
@@ -41,7 +55,7 @@ std::string MakeName(FuzzedDataProvider &in, const char *const *pool, std::size_
     return name;
 }
 
-QByteArray AsciiLower(QByteArray bytes)
+std::string AsciiLower(std::string bytes)
 {
     for (char &c : bytes) {
         if (c >= 'A' && c <= 'Z')
@@ -50,57 +64,81 @@ QByteArray AsciiLower(QByteArray bytes)
     return bytes;
 }
 
-QByteArray TrimBlanks(QByteArray bytes)
+// A name as a reader sees it: up to a NUL, blanks taken off.
+std::string NameText(std::string_view bytes)
 {
-    while (!bytes.isEmpty() && (bytes.front() == ' ' || bytes.front() == '\t'))
-        bytes.remove(0, 1);
-    while (!bytes.isEmpty() && (bytes.back() == ' ' || bytes.back() == '\t'))
-        bytes.chop(1);
-    return bytes;
+    bytes = bytes.substr(0, bytes.find('\0'));
+    while (!bytes.empty() && fuzz::IsBlank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && fuzz::IsBlank(bytes.back()))
+        bytes.remove_suffix(1);
+    return std::string(bytes);
 }
 
-// A line as the bytes up to its "\n" (a "\r" before it kept), and whether a "\n" ends it. A "\r"
-// before "\n" is a CRLF line end, except where a last line that ended in "\r" gained a line end.
+std::string TrimBlanks(std::string_view bytes)
+{
+    while (!bytes.empty() && fuzz::IsBlank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && fuzz::IsBlank(bytes.back()))
+        bytes.remove_suffix(1);
+    return std::string(bytes);
+}
+
+// A line as its bytes and its line end: LF, CRLF, a lone CR, or none for a last line.
 struct Line
 {
-    QByteArray raw;
-    bool newline;
+    std::string text;
+    std::string eol;
 };
 
-std::vector<Line> SplitLines(const QByteArray &bytes)
+std::vector<Line> SplitLines(const std::string &bytes)
 {
     std::vector<Line> lines;
-    qsizetype pos = 0;
+    std::size_t pos = 0;
     while (pos < bytes.size()) {
-        const qsizetype nl = bytes.indexOf('\n', pos);
-        if (nl < 0) {
-            lines.push_back({bytes.sliced(pos), false});
+        const std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back({bytes.substr(pos), ""});
             break;
         }
-        lines.push_back({bytes.sliced(pos, nl - pos), true});
-        pos = nl + 1;
+        const std::size_t eolLength = bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({bytes.substr(pos, end - pos), bytes.substr(end, eolLength)});
+        pos = end + eolLength;
     }
     return lines;
 }
 
-QByteArray WithoutCr(const QByteArray &raw)
-{
-    return raw.endsWith('\r') ? raw.chopped(1) : raw;
-}
-
 struct Write
 {
-    QByteArray section; // as the write spelled it
-    QByteArray key;
-    QString value;
+    std::string section; // as the write spelled it
+    std::string key;
+    std::string value;
 };
 
 struct Written
 {
-    QByteArray key; // spelling of the last write
-    QByteArray sectionSpelling;
-    QString value; // the last value written
+    std::string key; // spelling of the last write
+    std::string sectionSpelling;
+    std::string value; // the last value written
 };
+
+// How a write's value stands in the file: one line, a quoted value guarded by another pair.
+std::string StoredBytes(const std::string &value)
+{
+    std::string oneLine;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value.compare(i, 2, "\r\n") == 0) {
+            oneLine += ' ';
+            ++i;
+        } else {
+            oneLine += value[i] == '\r' || value[i] == '\n' ? ' ' : value[i];
+        }
+    }
+    if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
+        oneLine.back() == oneLine.front())
+        oneLine = '"' + oneLine + '"';
+    return oneLine;
+}
 
 // Whether after is before with only written keys' lines changed in place and only new section
 // headers and key lines put in between. A search over (line of before, lines put in so far):
@@ -110,18 +148,17 @@ class TAlignment
 public:
     TAlignment(const std::vector<Line> &before, const std::vector<Line> &after,
                const std::vector<Write> &writes,
-               const std::map<std::pair<QByteArray, QByteArray>, Written> &last)
+               const std::map<std::pair<std::string, std::string>, Written> &last)
         : B(before), A(after), MostInserted(2 * writes.size())
     {
         for (const Write &w : writes)
             Headers.insert('[' + w.section + ']');
         for (const auto &[id, w] : last) {
-            const QByteArray stored = StoredBytes(w.value);
             // A key name written in several sections: its lines may hold any of their values.
-            Values[id.second].insert(stored);
+            Values[id.second].insert(StoredBytes(w.value));
             for (const Write &any : writes) {
                 if (AsciiLower(any.key) == id.second)
-                    NewKeys.insert(any.key, id.second);
+                    NewKeys[any.key] = id.second;
             }
         }
     }
@@ -152,80 +189,61 @@ public:
         return false;
     }
 
-    // How a write's value stands in the file: one line, a quoted value guarded by another pair.
-    static QByteArray StoredBytes(const QString &value)
-    {
-        QString oneLine = value;
-        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        oneLine.replace(u'\r', u' ').replace(u'\n', u' ');
-        QByteArray bytes = oneLine.toUtf8();
-        if (bytes.size() >= 2 && (bytes.front() == '"' || bytes.front() == '\'') &&
-            bytes.back() == bytes.front())
-            bytes = '"' + bytes + '"';
-        return bytes;
-    }
-
 private:
-    // Only a last line without a line end may gain one (LF or CRLF), when something follows it.
-    bool GainedEnd(std::size_t i, std::size_t j) const
+    // Only a last line without a line end may gain one, when something follows it.
+    bool SameEnd(std::size_t i, std::size_t j) const
     {
-        return i + 1 == B.size() && !B[i].newline && A[j].newline;
+        return A[j].eol == B[i].eol || (i + 1 == B.size() && B[i].eol.empty() && !A[j].eol.empty());
     }
-    bool Same(std::size_t i, std::size_t j) const
-    {
-        if (GainedEnd(i, j))
-            return A[j].raw == B[i].raw || A[j].raw == B[i].raw + '\r';
-        return A[j].raw == B[i].raw && A[j].newline == B[i].newline;
-    }
+    bool Same(std::size_t i, std::size_t j) const { return A[j].text == B[i].text && SameEnd(i, j); }
     bool ChangedInPlace(std::size_t i, std::size_t j) const
     {
-        if (A[j].newline != B[i].newline && !GainedEnd(i, j))
+        if (!SameEnd(i, j))
             return false;
-        const bool crlf = B[i].newline && B[i].raw.endsWith('\r');
-        if (crlf && !A[j].raw.endsWith('\r'))
+        const std::string &text = B[i].text;
+        const std::size_t bom = i == 0 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        const std::size_t eq = text.find('=', bom);
+        if (eq == std::string::npos)
             return false;
-        QByteArray text = crlf ? B[i].raw.chopped(1) : B[i].raw;
-        const qsizetype bom = i == 0 && text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-        const qsizetype eq = text.indexOf('=', bom);
-        if (eq < 0)
-            return false;
-        const auto values = Values.constFind(AsciiLower(TrimBlanks(text.sliced(bom, eq - bom))));
-        if (values == Values.cend())
+        const auto values = Values.find(AsciiLower(NameText(text.substr(bom, eq - bom))));
+        if (values == Values.end())
             return false;
         // The line keeps its key as spelled, "=" and the blanks before the old value.
-        const QByteArray kept = text.left(eq + 1);
-        const QByteArray after = WithoutCr(A[j].raw);
-        if (!after.startsWith(kept))
+        const std::string kept = text.substr(0, eq + 1);
+        if (!A[j].text.starts_with(kept))
             return false;
-        return HoldsValue(after.sliced(kept.size()), values.value());
+        return HoldsValue(A[j].text.substr(kept.size()), values->second);
     }
     // A value written over another keeps the blanks that stood before the old one.
-    static bool HoldsValue(const QByteArray &rest, const QSet<QByteArray> &values)
+    static bool HoldsValue(const std::string &rest, const std::set<std::string> &values)
     {
-        for (const QByteArray &value : values) {
-            if (rest.endsWith(value) && TrimBlanks(rest.chopped(value.size())).isEmpty())
+        for (const std::string &value : values) {
+            if (rest.ends_with(value) &&
+                TrimBlanks(std::string_view(rest).substr(0, rest.size() - value.size())).empty())
                 return true;
         }
         return false;
     }
     bool Inserted(std::size_t j) const
     {
-        if (!A[j].newline)
+        if (A[j].eol.empty())
             return false;
-        const QByteArray text = WithoutCr(A[j].raw);
+        const std::string &text = A[j].text;
         if (Headers.contains(text))
             return true;
-        const qsizetype eq = text.indexOf('=');
-        const auto key = NewKeys.constFind(text.left(eq));
-        return eq > 0 && key != NewKeys.cend() && HoldsValue(text.sliced(eq + 1), Values.value(key.value()));
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return false;
+        const auto key = NewKeys.find(text.substr(0, eq));
+        return key != NewKeys.end() && HoldsValue(text.substr(eq + 1), Values.at(key->second));
     }
 
     const std::vector<Line> &B;
     const std::vector<Line> &A;
     const std::size_t MostInserted;
-    QSet<QByteArray> Headers;
-    QHash<QByteArray, QByteArray> NewKeys;      // key as a write spelled it -> lower case
-    QHash<QByteArray, QSet<QByteArray>> Values; // lower-case key -> stored values
+    std::set<std::string> Headers;
+    std::map<std::string, std::string> NewKeys;          // key as a write spelled it -> lower case
+    std::map<std::string, std::set<std::string>> Values; // lower-case key -> stored values
 };
 
 } // namespace
@@ -235,55 +253,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const fuzz::TScratchFile file("writes");
     static const fuzz::TScratchFile copy("writes-copy");
     FuzzedDataProvider in(data, size);
-    const std::string text = in.ConsumeRandomLengthString(8192);
-    const QByteArray before(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string before = in.ConsumeRandomLengthString(8192);
     file.Write(before);
 
     TIniFile ini(file.Path());
-    const QStringList sectionsBefore = ini.ReadSections();
+    const std::vector<std::string> sectionsBefore = ini.ReadSections();
 
     std::vector<Write> writes;
-    std::map<std::pair<QByteArray, QByteArray>, Written> last; // (lower section, lower key)
+    std::map<std::pair<std::string, std::string>, Written> last; // (lower section, lower key)
     const int count = in.ConsumeIntegralInRange(0, 12);
     for (int n = 0; n < count; ++n) {
         Write w;
-        w.section = QByteArray::fromStdString(MakeName(in, SectionPool, std::size(SectionPool)));
-        w.key = QByteArray::fromStdString(MakeName(in, KeyPool, std::size(KeyPool)));
-        const std::string value = in.ConsumeRandomLengthString(3000);
-        w.value = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        ini.WriteString(QString::fromUtf8(w.section), QString::fromUtf8(w.key), w.value);
-        Written &slot = last[{AsciiLower(w.section), AsciiLower(w.key)}];
-        slot = {w.key, w.section, w.value};
+        w.section = MakeName(in, SectionPool, std::size(SectionPool));
+        w.key = MakeName(in, KeyPool, std::size(KeyPool));
+        // The program writes UTF-8 only: the names it holds were typed or read as UTF-8.
+        w.value = ToValidUtf8(in.ConsumeRandomLengthString(3000));
+        ini.WriteString(w.section, w.key, w.value);
+        last[{AsciiLower(w.section), AsciiLower(w.key)}] = {w.key, w.section, w.value};
         if (std::getenv("FUZZ_TRACE"))
-            std::fprintf(stderr, "write [%s] %s = %s\n", w.section.constData(), w.key.constData(),
-                         fuzz::Printable(w.value.toUtf8()).constData());
+            std::fprintf(stderr, "write [%s] %s = %s\n", w.section.c_str(), w.key.c_str(),
+                         fuzz::Printable(w.value).c_str());
         writes.push_back(std::move(w));
     }
-    const QByteArray after = ini.Contents();
+    const std::string after = ini.Contents();
     for (const auto &[id, w] : last) {
-        const QString got = ini.ReadString(QString::fromUtf8(w.sectionSpelling), QString::fromUtf8(w.key),
-                                           QStringLiteral("\x01missing"));
-        FUZZ_CHECK(got == fuzz::ReadBack(w.value), "[%s] %s wrote %s, read %s", id.first.constData(),
-                   id.second.constData(), fuzz::Printable(w.value.toUtf8()).constData(),
-                   fuzz::Printable(got.toUtf8()).constData());
+        const std::string got = ini.ReadString(w.sectionSpelling, w.key, "\x01missing");
+        FUZZ_CHECK(got == fuzz::ReadBack(w.value), "[%s] %s wrote %s, read %s", id.first.c_str(),
+                   id.second.c_str(), fuzz::Printable(w.value).c_str(), fuzz::Printable(got).c_str());
     }
     FUZZ_CHECK(TAlignment(SplitLines(before), SplitLines(after), writes, last).Holds(),
-               "lines changed that no write touched:\nbefore %s\nafter  %s",
-               fuzz::Printable(before).constData(), fuzz::Printable(after).constData());
+               "lines changed that no write touched:\nbefore %s\nafter  %s", fuzz::Printable(before).c_str(),
+               fuzz::Printable(after).c_str());
 
     // The bytes as the file would hold them read back the same.
     copy.Write(after);
     const TIniFile reread(copy.Path());
     for (const auto &[id, w] : last) {
-        const QString got = reread.ReadString(QString::fromUtf8(w.sectionSpelling), QString::fromUtf8(w.key),
-                                              QStringLiteral("\x01missing"));
-        FUZZ_CHECK(got == fuzz::ReadBack(w.value), "from disk [%s] %s wrote %s, read %s",
-                   id.first.constData(), id.second.constData(), fuzz::Printable(w.value.toUtf8()).constData(),
-                   fuzz::Printable(got.toUtf8()).constData());
+        const std::string got = reread.ReadString(w.sectionSpelling, w.key, "\x01missing");
+        FUZZ_CHECK(got == fuzz::ReadBack(w.value), "from disk [%s] %s wrote %s, read %s", id.first.c_str(),
+                   id.second.c_str(), fuzz::Printable(w.value).c_str(), fuzz::Printable(got).c_str());
     }
     // Sections only gain names, in order.
-    const QStringList sectionsAfter = reread.ReadSections();
-    FUZZ_CHECK(sectionsAfter.mid(0, sectionsBefore.size()) == sectionsBefore,
+    const std::vector<std::string> sectionsAfter = reread.ReadSections();
+    FUZZ_CHECK(sectionsAfter.size() >= sectionsBefore.size() &&
+                   std::equal(sectionsBefore.begin(), sectionsBefore.end(), sectionsAfter.begin()),
                "sections before the writes changed");
     return 0;
 }

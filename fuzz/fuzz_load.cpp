@@ -5,10 +5,16 @@
 #include "core/ComputerList.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/support/MemoryComputerList.h"
 
 #include <cstdint>
 
 namespace {
+
+std::string Hex(const TBytes &bytes)
+{
+    return fuzz::HexOf({bytes.data(), bytes.size()});
+}
 
 void CheckRows(const TMemoryComputerList &list, const char *what)
 {
@@ -17,16 +23,17 @@ void CheckRows(const TMemoryComputerList &list, const char *what)
         FUZZ_CHECK(info, "%s: row %d has no record", what, i);
         FUZZ_CHECK(list.Text(i) == info->ComputerName, "%s: row %d shows another text", what, i);
         FUZZ_CHECK(!list.Selected(i), "%s: row %d is selected", what, i);
-        // Both values are read as at most 2,047 bytes, each giving at most one UTF-16 unit.
-        FUZZ_CHECK(info->ComputerName.size() <= 2047, "%s: name of %lld units", what,
-                   static_cast<long long>(info->ComputerName.size()));
-        FUZZ_CHECK(info->MacAddress.size() <= 1023, "%s: MAC of %lld bytes", what,
-                   static_cast<long long>(info->MacAddress.size()));
+        // Both values are read as at most 2,047 bytes; a byte of Shift-JIS gives at most three of UTF-8
+        // and one UTF-16 unit.
+        FUZZ_CHECK(info->ComputerName.size() <= 3 * 2047, "%s: name of %zu bytes", what,
+                   info->ComputerName.size());
+        FUZZ_CHECK(info->ComputerName.find('\0') == std::string::npos, "%s: name holds a NUL", what);
+        FUZZ_CHECK(info->MacAddress.size() <= 1023, "%s: MAC of %zu bytes", what, info->MacAddress.size());
     }
 }
 
 // The saved list reads back as the rows it was made from, names as a read gives them back.
-void CheckReloaded(const TMemoryComputerList &saved, const QString &path, const char *what)
+void CheckReloaded(const TMemoryComputerList &saved, const std::filesystem::path &path, const char *what)
 {
     TMemoryComputerList reloaded;
     LoadComputers(reloaded, path);
@@ -37,11 +44,10 @@ void CheckReloaded(const TMemoryComputerList &saved, const QString &path, const 
         const TComputerInfo *before = saved.Record(i);
         const TComputerInfo *after = reloaded.Record(i);
         FUZZ_CHECK(after->ComputerName == fuzz::ReadBack(before->ComputerName),
-                   "%s: row %d name %s read as %s", what, i,
-                   fuzz::Printable(before->ComputerName.toUtf8()).constData(),
-                   fuzz::Printable(after->ComputerName.toUtf8()).constData());
+                   "%s: row %d name %s read as %s", what, i, fuzz::Printable(before->ComputerName).c_str(),
+                   fuzz::Printable(after->ComputerName).c_str());
         FUZZ_CHECK(after->MacAddress == before->MacAddress, "%s: row %d MAC %s read as %s", what, i,
-                   before->MacAddress.toHex().constData(), after->MacAddress.toHex().constData());
+                   Hex(before->MacAddress).c_str(), Hex(after->MacAddress).c_str());
     }
 }
 
@@ -51,19 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const fuzz::TScratchFile file("load");
     static const fuzz::TScratchFile fresh("load-new");
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
     file.Write(bytes);
 
     {
         const TIniFile ini(file.Path());
         FUZZ_CHECK(ini.Contents() == bytes, "a file only read changed: %s",
-                   fuzz::Printable(ini.Contents()).constData());
-        const QStringList sections = ini.ReadSections();
-        for (qsizetype i = 0; i < sections.size() && i < 64; ++i) {
-            const QString name = ini.ReadString(sections[i], QStringLiteral("ComputerName"), QString());
-            FUZZ_CHECK(name.size() <= 2047, "value of %lld units", static_cast<long long>(name.size()));
+                   fuzz::Printable(ini.Contents()).c_str());
+        const std::vector<std::string> sections = ini.ReadSections();
+        for (std::size_t i = 0; i < sections.size() && i < 64; ++i) {
+            const std::string name = ini.ReadString(sections[i], "ComputerName", std::string());
+            FUZZ_CHECK(name.size() <= 3 * 2047, "value of %zu bytes", name.size());
         }
-        (void)ini.ReadInteger(QStringLiteral("Settings"), QStringLiteral("ComputerCount"), 0);
+        (void)ini.ReadInteger("Settings", "ComputerCount", 0);
     }
 
     TMemoryComputerList list;
@@ -73,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Larger lists take the same paths through a save, only slower.
     if (list.Count() > 64)
         return 0;
-    QFile::remove(fresh.Path());
+    ::unlink(fresh.Path().c_str());
     SaveComputers(list, fresh.Path());
     CheckReloaded(list, fresh.Path(), "save to a new file");
 

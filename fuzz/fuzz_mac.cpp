@@ -1,86 +1,120 @@
 // MacToHexString and HexStringToMac: bytes survive the trip through their text, and any text
-// gives as many bytes as a plain pairwise reading says.
+// gives as many bytes as a plain pairwise reading of its UTF-16 units says.
 
 #include "FuzzSupport.h"
+#include "settings/IniValue.h"
 #include "settings/Settings.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 
-int HexValue(char16_t c)
+int HexValue(char32_t c)
 {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
+    if (c >= U'0' && c <= U'9')
+        return static_cast<int>(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return static_cast<int>(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return static_cast<int>(c - U'A') + 10;
     return -1;
 }
 
-// The reading the header promises: the hand-written forms of six bytes, else one byte per pair of
-// characters, 0 for a pair that isn't two hex digits, an odd last character ignored.
-QByteArray ReferenceMac(const QString &text)
+// The UTF-16 units of well-formed UTF-8; a character past U+FFFF is two units that are no digits.
+std::u32string Units(const std::string &utf8)
 {
-    QString digits = text;
-    const bool colons = text.size() == 17 && text.count(u':') == 5;
-    const bool dashes = text.size() == 17 && text.count(u'-') == 5;
-    const bool dots = text.size() == 14 && text.count(u'.') == 2;
+    std::u32string units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? b : b & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (c > 0xFFFF)
+            units += U"\xD800\xDC00";
+        else
+            units += c;
+        i += length;
+    }
+    return units;
+}
+
+// The reading the header promises: the hand-written forms of six bytes, else one byte per pair of
+// units, 0 for a pair that isn't two hex digits, an odd last unit ignored. Bytes that are not
+// UTF-8 read as U+FFFD.
+TBytes ReferenceMac(const std::string &bytes)
+{
+    const std::u32string text = Units(ToValidUtf8(bytes));
+    std::u32string digits = text;
+    const auto count = [&text](char32_t c) { return std::count(text.begin(), text.end(), c); };
+    const bool colons = text.size() == 17 && count(U':') == 5;
+    const bool dashes = text.size() == 17 && count(U'-') == 5;
+    const bool dots = text.size() == 14 && count(U'.') == 2;
     bool handWritten = false;
     if (colons || dashes) {
         handWritten = true;
-        for (int k = 0; k < 6; ++k) {
-            if (HexValue(text[3 * k].unicode()) < 0 || HexValue(text[3 * k + 1].unicode()) < 0 ||
-                (k < 5 && text[3 * k + 2] != (colons ? u':' : u'-')))
+        for (std::size_t k = 0; k < 6; ++k) {
+            if (HexValue(text[3 * k]) < 0 || HexValue(text[3 * k + 1]) < 0 ||
+                (k < 5 && text[3 * k + 2] != (colons ? U':' : U'-')))
                 handWritten = false;
         }
     } else if (dots) {
         handWritten = true;
-        for (int k = 0; k < 14; ++k) {
+        for (std::size_t k = 0; k < 14; ++k) {
             const bool separator = k == 4 || k == 9;
-            if (separator ? text[k] != u'.' : HexValue(text[k].unicode()) < 0)
+            if (separator ? text[k] != U'.' : HexValue(text[k]) < 0)
                 handWritten = false;
         }
     }
     if (handWritten)
-        digits.remove(u':').remove(u'-').remove(u'.');
+        std::erase_if(digits, [](char32_t c) { return c == U':' || c == U'-' || c == U'.'; });
 
-    QByteArray mac;
-    for (qsizetype k = 0; k + 1 < digits.size(); k += 2) {
-        const int high = HexValue(digits[k].unicode());
-        const int low = HexValue(digits[k + 1].unicode());
-        mac.append(high < 0 || low < 0 ? '\0' : static_cast<char>(high * 16 + low));
+    TBytes mac;
+    for (std::size_t k = 0; k + 1 < digits.size(); k += 2) {
+        const int high = HexValue(digits[k]);
+        const int low = HexValue(digits[k + 1]);
+        mac.push_back(high < 0 || low < 0 ? 0 : static_cast<std::uint8_t>(high * 16 + low));
     }
     return mac;
+}
+
+std::string Hex(const TBytes &bytes)
+{
+    return fuzz::HexOf({bytes.data(), bytes.size()});
+}
+
+std::string Lower(std::string text)
+{
+    for (char &c : text)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    const TBytes bytes(data, data + size);
 
     // Bytes -> text -> bytes.
-    const QString hex = MacToHexString(bytes);
-    FUZZ_CHECK(hex.size() == 2 * bytes.size(), "%lld bytes gave %lld digits",
-               static_cast<long long>(bytes.size()), static_cast<long long>(hex.size()));
-    static const QRegularExpression upperHex(QStringLiteral("\\A[0-9A-F]*\\z"));
-    FUZZ_CHECK(upperHex.match(hex).hasMatch(), "not upper-case hex: %s", qPrintable(hex.left(100)));
-    FUZZ_CHECK(HexStringToMac(hex) == bytes, "%s read back differently", qPrintable(hex.left(100)));
+    const std::string hex = MacToHexString(bytes);
+    FUZZ_CHECK(hex.size() == 2 * bytes.size(), "%zu bytes gave %zu digits", bytes.size(), hex.size());
+    FUZZ_CHECK(hex.find_first_not_of("0123456789ABCDEF") == std::string::npos, "not upper-case hex: %s",
+               hex.substr(0, 100).c_str());
+    FUZZ_CHECK(HexStringToMac(hex) == bytes, "%s read back differently", hex.substr(0, 100).c_str());
     FUZZ_CHECK(MacToHexString(HexStringToMac(hex)) == hex, "%s written back differently",
-               qPrintable(hex.left(100)));
-    FUZZ_CHECK(HexStringToMac(hex.toLower()) == bytes, "lower-case %s read differently",
-               qPrintable(hex.left(100)));
+               hex.substr(0, 100).c_str());
+    FUZZ_CHECK(HexStringToMac(Lower(hex)) == bytes, "lower-case %s read differently",
+               hex.substr(0, 100).c_str());
 
-    // The same bytes as text, Latin-1 (every byte one character) and UTF-8 (any code point).
-    for (const QString &text : {QString::fromLatin1(bytes), QString::fromUtf8(bytes)}) {
-        const QByteArray mac = HexStringToMac(text);
-        FUZZ_CHECK(mac == ReferenceMac(text), "%s gave %s, expected %s",
-                   fuzz::Printable(text.toUtf8()).constData(), mac.toHex().constData(),
-                   ReferenceMac(text).toHex().constData());
+    // The same bytes as text: as they are, and made well-formed UTF-8.
+    const std::string raw(reinterpret_cast<const char *>(data), size);
+    for (const std::string &text : {raw, ToValidUtf8(raw)}) {
+        const TBytes mac = HexStringToMac(text);
+        const TBytes expected = ReferenceMac(text);
+        FUZZ_CHECK(mac == expected, "%s gave %s, expected %s", fuzz::Printable(text).c_str(),
+                   Hex(mac).c_str(), Hex(expected).c_str());
     }
     return 0;
 }
