@@ -1,0 +1,197 @@
+#include "win32/ComputerListBox.h"
+
+#include "core/Errors.h"
+#include "rules/ErrorText.h"
+#include "win32/WideText.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace {
+
+constexpr UINT_PTR SubclassId = 1;
+
+std::int64_t NowMs()
+{
+    return static_cast<std::int64_t>(GetTickCount64());
+}
+
+} // namespace
+
+TComputerListBox::TComputerListBox(HWND parent, int id, HINSTANCE instance)
+    // No LBS_SORT: rows stay in the order they come. LBS_NOINTEGRALHEIGHT: the list keeps its
+    // distance to the bottom edge instead of shrinking to whole rows.
+    : FHandle(CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_EXTENDEDSEL | LBS_NOTIFY |
+                                  LBS_NOINTEGRALHEIGHT,
+                              0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                              nullptr)),
+      FTypeAhead(WindowsLowerCase)
+{
+    if (!FHandle)
+        throw EOutOfResources();
+    SetWindowSubclass(FHandle, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+}
+
+TComputerListBox::~TComputerListBox()
+{
+    if (IsWindow(FHandle))
+        RemoveWindowSubclass(FHandle, SubclassProc, SubclassId);
+}
+
+void TComputerListBox::SetHandlers(std::function<void()> onUserSelectionChange,
+                                   std::function<void(const std::exception &)> onError)
+{
+    FOnUserSelectionChange = std::move(onUserSelectionChange);
+    FOnError = std::move(onError);
+}
+
+void TComputerListBox::CheckIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+}
+
+int TComputerListBox::Count() const
+{
+    return static_cast<int>(FRecords.size());
+}
+
+std::string TComputerListBox::Text(int index) const
+{
+    CheckIndex(index);
+    const LRESULT length = SendMessageW(FHandle, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length <= 0)
+        return {};
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+    const LRESULT copied = SendMessageW(FHandle, LB_GETTEXT, static_cast<WPARAM>(index),
+                                        reinterpret_cast<LPARAM>(buffer.data()));
+    return WideToUtf8(std::wstring_view(buffer.data(), copied > 0 ? static_cast<std::size_t>(copied) : 0));
+}
+
+TComputerInfo *TComputerListBox::Record(int index) const
+{
+    CheckIndex(index);
+    return FRecords[static_cast<std::size_t>(index)].get();
+}
+
+bool TComputerListBox::Selected(int index) const
+{
+    CheckIndex(index);
+    return SendMessageW(FHandle, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+}
+
+void TComputerListBox::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
+{
+    FRecords.reserve(FRecords.size() + 1);
+    const std::wstring wide = Utf8ToWide(text);
+    const LRESULT row = SendMessageW(FHandle, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    if (row == LB_ERR || row == LB_ERRSPACE)
+        throw EOutOfResources();
+    FRecords.push_back(std::move(record));
+}
+
+void TComputerListBox::DeleteRow(int index)
+{
+    CheckIndex(index);
+    SendMessageW(FHandle, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    FRecords.erase(FRecords.begin() + index);
+}
+
+void TComputerListBox::SetRowText(int index, const std::string &text)
+{
+    CheckIndex(index);
+    const std::wstring wide = Utf8ToWide(text);
+    // The control has no way to replace a row's text: the row is taken out and put back.
+    SendMessageW(FHandle, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(FHandle, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    const LRESULT row = SendMessageW(FHandle, LB_INSERTSTRING, static_cast<WPARAM>(index),
+                                     reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(FHandle, nullptr, TRUE);
+    if (row == LB_ERR || row == LB_ERRSPACE) {
+        // The record has lost its row: drop it too, so rows and records stay in step.
+        FRecords.erase(FRecords.begin() + index);
+        throw EOutOfResources();
+    }
+}
+
+void TComputerListBox::SelectRow(int index)
+{
+    CheckIndex(index);
+    SendMessageW(FHandle, LB_SETSEL, TRUE, static_cast<LPARAM>(index));
+}
+
+void TComputerListBox::OnChar(wchar_t unit)
+{
+    if (unit == L'\b') {
+        FHighSurrogate = 0;
+        Carry(FTypeAhead.Backspace(NowMs(), *this));
+        return;
+    }
+    // A character outside the BMP comes as two WM_CHAR messages.
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        FHighSurrogate = unit;
+        return;
+    }
+    std::wstring typed;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (!FHighSurrogate)
+            return;
+        typed = {FHighSurrogate, unit};
+    } else {
+        typed = {unit};
+    }
+    FHighSurrogate = 0;
+    const std::string utf8 = WideToUtf8(typed);
+    if (IsTypeAheadText(utf8))
+        Carry(FTypeAhead.Type(utf8, NowMs(), *this));
+}
+
+void TComputerListBox::Carry(const TTypeAhead::TAnswer &answer)
+{
+    switch (answer.Action) {
+    case TTypeAhead::TAction::NoChange:
+        return;
+    case TTypeAhead::TAction::FocusFirstRow:
+        if (answer.Row >= 0)
+            SendMessageW(FHandle, LB_SETCARETINDEX, static_cast<WPARAM>(answer.Row), FALSE);
+        break;
+    case TTypeAhead::TAction::SelectRow:
+        SendMessageW(FHandle, LB_SETSEL, FALSE, -1);
+        SendMessageW(FHandle, LB_SETSEL, TRUE, static_cast<LPARAM>(answer.Row));
+        SendMessageW(FHandle, LB_SETANCHORINDEX, static_cast<WPARAM>(answer.Row), 0);
+        SendMessageW(FHandle, LB_SETCARETINDEX, static_cast<WPARAM>(answer.Row), FALSE);
+        break;
+    }
+    // The user's own change, however the search reached it.
+    if (FOnUserSelectionChange)
+        FOnUserSelectionChange();
+}
+
+LRESULT CALLBACK TComputerListBox::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                UINT_PTR, DWORD_PTR self)
+{
+    auto *const list = reinterpret_cast<TComputerListBox *>(self);
+    switch (message) {
+    case WM_CHAR:
+        // Every typed character is ours: the control's own search must not run beside ours.
+        try {
+            list->OnChar(static_cast<wchar_t>(wParam));
+        } catch (const std::exception &error) {
+            if (list->FOnError)
+                list->FOnError(error);
+        } catch (...) {
+            if (list->FOnError)
+                list->FOnError(Exception(UnknownErrorMessage));
+        }
+        return 0;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, SubclassProc, SubclassId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/ComputerList.h"
+#include "rules/TypeAhead.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The main window's computer list over a standard LISTBOX with extended selection. The window
+// holds each row's record, in row order beside the control's rows, so removing a row destroys its
+// record.
+//
+// The control's own type-ahead is replaced by TTypeAhead (rules/TypeAhead.h) with the system's
+// lower case: typed characters never reach the control. What the search selects is the user's
+// own change and is reported through the selection handler, as LBN_SELCHANGE reports clicks and
+// arrow keys to the parent.
+class TComputerListBox : public IComputerList
+{
+public:
+    // Creates the control as a child of parent with the given ID.
+    TComputerListBox(HWND parent, int id, HINSTANCE instance);
+    ~TComputerListBox() override;
+    TComputerListBox(const TComputerListBox &) = delete;
+    TComputerListBox &operator=(const TComputerListBox &) = delete;
+
+    HWND Handle() const { return FHandle; }
+
+    int Count() const override;
+    std::string Text(int index) const override;
+    TComputerInfo *Record(int index) const override;
+    bool Selected(int index) const override;
+    void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) override;
+
+    // Program-side changes: none of them runs the selection handler. Each throws EListError for an
+    // index outside the list.
+    void DeleteRow(int index);
+    // Replacing a row's text clears its selected state, as the control does.
+    void SetRowText(int index, const std::string &text);
+    void SelectRow(int index);
+
+    // Run for a selection change the search made; errors it throws go to the error handler.
+    void SetHandlers(std::function<void()> onUserSelectionChange,
+                     std::function<void(const std::exception &)> onError);
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR self);
+    void CheckIndex(int index) const;
+    void OnChar(wchar_t unit);
+    void Carry(const TTypeAhead::TAnswer &answer);
+
+    HWND FHandle;
+    std::vector<std::unique_ptr<TComputerInfo>> FRecords;
+    TTypeAhead FTypeAhead;
+    wchar_t FHighSurrogate = 0;
+    std::function<void()> FOnUserSelectionChange;
+    std::function<void(const std::exception &)> FOnError;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/Bytes.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+// The modal dialog that takes a computer's name and its six MAC octets, owned by the main window.
+// The fields follow rules/OctetFields.h and rules/EntryCheck.h; this is how Win32 carries them out.
+//
+//   TInputForm dialog(owner, instance);
+//   dialog.SetCaption(...); dialog.SetComputerName(...); dialog.SetMacAddress(...);
+//   if (dialog.ShowModal() == IDOK) { dialog.GetComputerName(); dialog.GetMacAddress(); }
+class TInputForm
+{
+public:
+    // Creates the dialog hidden, laid out for the owner's DPI. Throws EOutOfResources when the
+    // window can't be created.
+    TInputForm(HWND owner, HINSTANCE instance);
+    ~TInputForm();
+    TInputForm(const TInputForm &) = delete;
+    TInputForm &operator=(const TInputForm &) = delete;
+
+    static void RegisterWindowClass(HINSTANCE instance);
+
+    HWND Handle() const { return FHandle; }
+
+    void SetCaption(const std::string &caption);
+    // The name field's text exactly as it stands (not trimmed), UTF-8.
+    std::string GetComputerName() const;
+    void SetComputerName(const std::string &name);
+    // Exactly 6 bytes, one per octet field (OctetTextsToMac).
+    TBytes GetMacAddress() const;
+    // The first six bytes into the octet fields; fields past the end stay empty (MacToOctetTexts).
+    void SetMacAddress(const TBytes &mac);
+
+    // Centres the dialog over its owner, shows it with the owner disabled and runs its own message
+    // loop until it closes: IDOK or IDCANCEL. The dialog is hidden afterwards, its texts intact.
+    int ShowModal();
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void ApplyDpi(unsigned dpi);
+    // Keys the dialog takes before any control: Enter, Escape, Tab. True when taken.
+    bool DialogKey(const MSG &msg);
+    void UpdateDefaultButton();
+    void CentreOverOwner();
+
+    // The close attempt with this result; the close check may refuse it.
+    void TryClose(int result);
+    void FormCloseQuery(bool &CanClose);
+    // Whether a typed character may reach an octet field.
+    bool MacEditKeyPress(wchar_t Key) const;
+    void MacEditChange(HWND Sender);
+    void FocusControl(HWND control);
+    HWND FieldHandle(int field) const;
+    void ShowError(const std::exception &error);
+
+    const HWND FOwner;
+    const HINSTANCE FInstance;
+    HWND FHandle = nullptr;
+    HFONT FFont = nullptr;
+    unsigned FDpi = 96;
+    int FPendingResult = 0;
+    int FModalResult = 0;
+    bool FOkIsDefault = true;
+
+    HWND Label1 = nullptr;
+    HWND ComputerNameEdit = nullptr;
+    HWND Label2 = nullptr;
+    std::array<HWND, 6> MacEdits{};   // MacEdit1..MacEdit6
+    std::array<HWND, 5> Separators{}; // Label3..Label7
+    HWND OkButton = nullptr;
+    HWND CancelButton = nullptr;
+};
+
+// The dialog while a command uses it; null otherwise.
+extern TInputForm *InputForm;

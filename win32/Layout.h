@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+
+// The windows' geometry: design pixels at 96 dpi, scaled for a window's DPI, the main window's
+// anchors, and where the entry dialog opens. Pure arithmetic, so it is tested without windows.
+
+struct TRect
+{
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+
+    bool operator==(const TRect &) const = default;
+};
+
+struct TPoint
+{
+    int X = 0;
+    int Y = 0;
+
+    bool operator==(const TPoint &) const = default;
+};
+
+inline constexpr unsigned DesignDpi = 96;
+
+// pixels * dpi / 96, rounded half away from zero as MulDiv rounds.
+int ScaleToDpi(int pixels, unsigned dpi);
+TRect ScaleToDpi(const TRect &rect, unsigned dpi);
+
+// The main window's client area and controls at 96 dpi.
+inline constexpr int MainClientWidth = 253;
+inline constexpr int MainClientHeight = 149;
+inline constexpr TRect ListBoxDesignRect{0, 0, 173, 149};
+// Button1 (WakeOnLan) stands one pixel right of the others and apart from them.
+inline constexpr std::array<TRect, 4> ButtonDesignRects{TRect{176, 4, 75, 25}, TRect{175, 40, 75, 25},
+                                                        TRect{175, 68, 75, 25}, TRect{175, 96, 75, 25}};
+
+struct TMainLayout
+{
+    TRect ListBox;
+    std::array<TRect, 4> Buttons; // Button1..Button4
+
+    bool operator==(const TMainLayout &) const = default;
+};
+
+// The controls for a client area of this size: the list keeps its distances to all four edges
+// (so it grows and shrinks with the window, never below zero), each button its top and its
+// distance to the right edge. The distances are those of the design size scaled for dpi.
+TMainLayout MainWindowLayout(int clientWidth, int clientHeight, unsigned dpi);
+
+// The entry dialog's client area and controls at 96 dpi.
+inline constexpr int InputFormClientWidth = 288;
+inline constexpr int InputFormClientHeight = 85;
+inline constexpr TPoint Label1DesignPos{4, 8};
+inline constexpr TPoint Label2DesignPos{4, 32};
+inline constexpr TRect ComputerNameEditDesignRect{92, 4, 121, 21};
+inline constexpr std::array<TRect, 6> MacEditDesignRects{TRect{92, 28, 25, 21},  TRect{124, 28, 25, 21},
+                                                         TRect{156, 28, 25, 21}, TRect{192, 28, 25, 21},
+                                                         TRect{224, 28, 25, 21}, TRect{256, 28, 25, 21}};
+// The separators after octets 1..5; the hyphen's cell is wider.
+inline constexpr std::array<TRect, 5> SeparatorDesignRects{TRect{116, 28, 9, 21}, TRect{148, 28, 9, 21},
+                                                           TRect{180, 28, 13, 21}, TRect{216, 28, 9, 21},
+                                                           TRect{248, 28, 9, 21}};
+inline constexpr TRect OkButtonDesignRect{68, 56, 75, 25};
+inline constexpr TRect CancelButtonDesignRect{156, 56, 75, 25};
+
+// Where a window of outer size width x height goes to stand centred over owner (its outer
+// rectangle): half the difference of the widths and of the heights, truncated toward zero, moved
+// right or down to the desktop's left and top edges when it would stand beyond them.
+TPoint CentreOver(const TRect &owner, int width, int height, int desktopLeft, int desktopTop);

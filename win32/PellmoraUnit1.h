@@ -1,0 +1,98 @@
+#pragma once
+
+#include "rules/Captions.h"
+#include "win32/ComputerListBox.h"
+#include "wol/DatagramSender.h"
+
+#include <windows.h>
+
+#include <array>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+// The main window: the computer list, its four command buttons and the menu bar. The rules it
+// follows (command states, captions, error texts) come from rules/; this is their Win32 shell.
+class TForm1
+{
+public:
+    // Opens the UDP client the window sends with; what it throws ends the window's creation.
+    using UdpClientFactory = std::function<std::unique_ptr<IDatagramSender>()>;
+    // The settings file's path, asked anew for every load and save.
+    using SettingsPathProvider = std::function<std::filesystem::path()>;
+
+    // Creates the window hidden, with its controls, its UDP client and its menu, every command
+    // enabled. Throws whatever opening the UDP client throws, and EOutOfResources when a window
+    // can't be created.
+    TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, SettingsPathProvider settingsPath);
+    ~TForm1();
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
+
+    static void RegisterWindowClass(HINSTANCE instance);
+
+    HWND Handle() const { return FHandle; }
+
+    // The first show: FormShow (load, command states), then the window comes up and the focus goes
+    // to the first enabled control in tab order.
+    void Show(int showCommand);
+
+    // Command handlers. Errors propagate; the window procedure shows them in the default error box.
+    void WakeOnLanActionExecute();
+    void ApplicationCloseActionExecute();
+    void ListAddActionExecute();
+    void ListBox1Click();
+    void ListEditActionExecute();
+    void ListDeleteActionExecute();
+    void FormShow();
+    void SaveSettingActionExecute();
+    void LoadSettingActionExecute();
+    void FormClose();
+
+    // The default error box: the message (AppendPeriod) under the application title, error icon,
+    // one OK button, modal to the application.
+    void HandleException(const std::exception &error);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Runs a handler, showing what it throws in the default error box. Returns whether it ended
+    // without an error.
+    template <typename Handler> bool Guarded(Handler &&handler) noexcept;
+
+    void CreateControls();
+    void CreateMenuBar();
+    void ApplyDpi(unsigned dpi);
+    void Anchor();
+    void UpdateActionStates();
+    void SetCommandEnabled(TCommand command, bool enabled);
+    // Runs the command's handler if the command is enabled.
+    void Execute(TCommand command);
+    void FocusFirstTabStop();
+
+    const HINSTANCE FInstance;
+    const SettingsPathProvider FSettingsPath;
+    HWND FHandle = nullptr;
+    HFONT FFont = nullptr;
+    unsigned FDpi = 96;
+    std::exception_ptr FCreateError;
+
+    // Created in this order; the UDP client opens after the controls, the menu after it.
+    HWND Button1 = nullptr;
+    std::unique_ptr<TComputerListBox> ListBox1;
+    HWND Button2 = nullptr;
+    HWND Button3 = nullptr;
+    HWND Button4 = nullptr;
+    std::array<bool, CommandCount> FEnabled{}; // ActionList1: each action's enabled state
+    const UdpClientFactory *FMakeUdpClient = nullptr;
+    std::unique_ptr<IDatagramSender> IdUDPClient1;
+    HMENU MainMenu1 = nullptr;
+
+    HWND FFocus = nullptr; // the control that had the focus when the window was last deactivated
+    bool FModified = false;
+    bool FShown = false;
+};
+
+// The one main window, from its construction on; null before and after.
+extern TForm1 *Form1;

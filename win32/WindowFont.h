@@ -1,0 +1,6 @@
+#pragma once
+
+#include <windows.h>
+
+// Tahoma 8 pt for the given DPI, the font of every control of both windows. The caller deletes it.
+HFONT CreateFormFont(unsigned dpi);
