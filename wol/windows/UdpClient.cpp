@@ -154,6 +154,9 @@ TIdUDPClient::~TIdUDPClient()
     ::closesocket(FSocket);
 }
 
+// No fallback for 255.255.255.255 as on POSIX: Windows keeps an on-link route for it on every
+// interface, so it goes out without a default route. (Wine sends through Linux's sockets as they
+// are, and fails there with WSAENETUNREACH.)
 void TIdUDPClient::Send(const std::string &host, std::uint16_t port, const TBytes &payload)
 {
     const std::optional<std::uint32_t> address = ParseDottedQuad(host);
