@@ -129,22 +129,37 @@ void moveTrailer(std::vector<Line> &body, std::vector<Line> &trailer, std::size_
 void TIniLines::Parse()
 {
     const std::string_view bytes(FRaw);
-    const auto headers = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '['));
+    // Room for every section and key at once; a line holds at most one of them, so a long line of
+    // "=" or "[" reserves nothing.
+    const auto count = [&bytes](char c) {
+        return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+    };
+    const std::size_t lines = count('\n') + count('\r') + 1;
+    const std::size_t headers = std::min(count('['), lines);
     FSections.reserve(headers + 1);
     FSectionIndex.reserve(headers);
-    FKeyIndex.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '=')) + 1);
+    FKeyIndex.reserve(std::min(count('='), lines) + 1);
     FSections.emplace_back();
     bool indexed = false; // the current section is the first of its name
     std::size_t keys = 0; // lines of the current section's body up to its last key line
     bool eolSeen = false;
     const std::size_t bomLength = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
 
+    // The next LF and the next CR at or after pos, each found once by a fast search.
+    const auto find = [&bytes](char c, std::size_t from) {
+        const std::size_t at = bytes.find(c, from);
+        return at == std::string_view::npos ? bytes.size() : at;
+    };
+    std::size_t nextLf = find('\n', 0);
+    std::size_t nextCr = find('\r', 0);
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         Line line;
-        std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
+        if (nextLf < pos)
+            nextLf = find('\n', pos);
+        if (nextCr < pos)
+            nextCr = find('\r', pos);
+        const std::size_t end = std::min(nextLf, nextCr);
         std::size_t next = end;
         if (end < bytes.size()) {
             if (bytes[end] == '\r')

@@ -26,10 +26,7 @@ std::string_view IniValueText(std::string_view bytes)
     return value;
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 character at bytes[pos], or 0.
-std::size_t utf8CharLength(std::string_view bytes, std::size_t pos)
+std::size_t Utf8CharLength(std::string_view bytes, std::size_t pos)
 {
     const auto at = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
     const std::uint8_t b = at(pos);
@@ -66,8 +63,6 @@ std::size_t utf8CharLength(std::string_view bytes, std::size_t pos)
     return length;
 }
 
-} // namespace
-
 bool IsValidUtf8(std::string_view bytes)
 {
     for (std::size_t pos = 0; pos < bytes.size();) {
@@ -82,7 +77,7 @@ bool IsValidUtf8(std::string_view bytes)
         }
         if (pos >= bytes.size())
             break;
-        const std::size_t length = utf8CharLength(bytes, pos);
+        const std::size_t length = Utf8CharLength(bytes, pos);
         if (length == 0)
             return false;
         pos += length;
@@ -113,7 +108,7 @@ std::string ToValidUtf8(std::string_view bytes)
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::size_t length = utf8CharLength(bytes, pos);
+        const std::size_t length = Utf8CharLength(bytes, pos);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++pos;

@@ -19,6 +19,9 @@ std::string_view IniText(std::string_view bytes);
 // A value's text: IniText, then one pair of matching double or single quotes taken off.
 std::string_view IniValueText(std::string_view bytes);
 
+// Length of the well-formed UTF-8 character at bytes[pos], or 0 when none starts there.
+std::size_t Utf8CharLength(std::string_view bytes, std::size_t pos);
+
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include "core/HexDigit.h"
 #include "settings/IniFile.h"
+#include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
 #include <algorithm>
@@ -59,22 +60,23 @@ void setEntrySection(std::string &section, int n)
 }
 
 // The text as the UTF-16 units a Windows string holds: a character past U+FFFF counts twice (as
-// a pair of surrogates, neither of them a hex digit). Bytes that are not UTF-8 count one each.
+// a pair of surrogates, neither of them a hex digit). A byte that is not part of a well-formed
+// UTF-8 character counts once, as U+FFFD.
 std::u32string utf16Units(std::string_view text)
 {
     std::u32string units;
     units.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        if (length == 1 || i + length > text.size()) {
-            units.push_back(b < 0x80 ? b : 0xFFFD);
+        const std::size_t length = Utf8CharLength(text, i);
+        if (length == 0) {
+            units.push_back(0xFFFD);
             ++i;
             continue;
         }
-        char32_t c = b & (0x7F >> length);
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
         for (std::size_t k = 1; k < length; ++k)
-            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
         if (c > 0xFFFF) {
             units.push_back(0xD800);
             units.push_back(0xDC00);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -22,6 +24,17 @@ using namespace support;
 using namespace std::string_view_literals;
 
 namespace {
+
+// Table rows show as their description in test names and failure reports.
+template <typename T>
+requires requires(const T &t)
+{
+    t.name;
+}
+void PrintTo(const T &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 const std::string FileName = "pellmora.INI";
 

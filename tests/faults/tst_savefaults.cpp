@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <chrono>
 #include <grp.h>
@@ -21,6 +23,17 @@
 using namespace support;
 
 namespace {
+
+// Table rows show as their description in test names and failure reports.
+template <typename T>
+requires requires(const T &t)
+{
+    t.name;
+}
+void PrintTo(const T &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 const std::string FileName = "pellmora.INI";
 const std::string Unknown = "[Other]\nkeep=me\n";

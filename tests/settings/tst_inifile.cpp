@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <optional>
 #include <string>
@@ -12,6 +14,17 @@
 using namespace std::string_literals;
 
 namespace {
+
+// Table rows show as their description in test names and failure reports.
+template <typename T>
+requires requires(const T &t)
+{
+    t.name;
+}
+void PrintTo(const T &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 #ifdef _WIN32
 constexpr bool LegacyIsShiftJis = false;

@@ -9,12 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
+#include <fstream>
 #include <sstream>
 
 using namespace std::string_literals;
 
 namespace {
+
+// Table rows show as their description in test names and failure reports.
+template <typename T>
+requires requires(const T &t)
+{
+    t.name;
+}
+void PrintTo(const T &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 #ifdef _WIN32
 constexpr bool OnWindows = true;
@@ -247,6 +261,11 @@ struct CountFormCase
     std::string count;
     int expected;
 };
+
+void PrintTo(const CountFormCase &row, std::ostream *os)
+{
+    *os << '"' << row.count << '"';
+}
 
 class LoadCountForms : public SettingsTest, public ::testing::WithParamInterface<CountFormCase>
 {};
@@ -493,6 +512,35 @@ TEST_F(SettingsTest, FailedSaveNamesTheFile)
     }
     EXPECT_TRUE(std::filesystem::is_directory(Path()));
     EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+}
+
+// A read-only settings file fails the save on its first write, naming the
+// file, and stays as it was.
+TEST_F(SettingsTest, ReadOnlyFileRefusesTheSave)
+{
+    const std::string old = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n";
+    ASSERT_TRUE(WriteFile(Path(), old));
+    std::filesystem::permissions(Path(),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    if (std::ofstream(Path(), std::ios::app)) {
+        std::filesystem::permissions(Path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        GTEST_SKIP() << "this user may write a read-only file (root, also under Wine)";
+    }
+    TMemoryComputerList list;
+    list.Add("NAS", TBytes(6, 0x02));
+    try {
+        SaveComputers(list, Path());
+        ADD_FAILURE() << "the save reported success";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " に書き込めません");
+    }
+    EXPECT_EQ(ReadFile(Path()), old);
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+    std::filesystem::permissions(Path(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 }
 
 } // namespace
