@@ -1,4 +1,5 @@
 #include "settings/IniFile.h"
+#include "tests/support/LegacyCodePage.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
@@ -25,14 +26,6 @@ void PrintTo(const T &row, std::ostream *os)
 {
     *os << row.name;
 }
-
-#ifdef _WIN32
-constexpr bool LegacyIsShiftJis = false;
-#else
-constexpr bool LegacyIsShiftJis = true;
-#endif
-constexpr const char *AnsiCodePage = "values that are not UTF-8 are read in the system's ANSI code page on "
-                                     "Windows, Shift-JIS only on a Japanese system";
 
 class IniFileTest : public ::testing::Test
 {
@@ -114,8 +107,8 @@ TEST_P(ReadString, FromDataFile)
 {
     const ReadCase &c = GetParam();
     SCOPED_TRACE(c.name);
-    if (std::string(c.file) == "windows-shift-jis.INI" && !LegacyIsShiftJis)
-        GTEST_SKIP() << AnsiCodePage;
+    if (std::string(c.file) == "windows-shift-jis.INI" && !LegacyIsShiftJis())
+        GTEST_SKIP() << NotShiftJis;
     const TIniFile ini(DataFile(c.file));
     EXPECT_EQ(ini.ReadString(c.section, c.key, Def), c.expected);
 }
@@ -265,8 +258,8 @@ TEST_P(ReadCutsAtCharacterBoundary, Cuts)
 {
     const CutCase &c = GetParam();
     SCOPED_TRACE(c.name);
-    if (c.shiftJis && !LegacyIsShiftJis)
-        GTEST_SKIP() << AnsiCodePage;
+    if (c.shiftJis && !LegacyIsShiftJis())
+        GTEST_SKIP() << NotShiftJis;
     const auto path = FDir.FilePath("long.ini");
     ASSERT_TRUE(WriteFile(path, "[S]\r\nName=" + c.value + "\r\n"));
     const TIniFile ini(path);

@@ -4,6 +4,7 @@
 #include "SettingsTestSupport.h"
 #include "core/ComputerList.h"
 #include "core/Errors.h"
+#include "tests/support/LegacyCodePage.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
@@ -335,9 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
 {
-    if (OnWindows)
-        GTEST_SKIP() << "values that are not UTF-8 are read in the system's ANSI code page on Windows, "
-                        "Shift-JIS only on a Japanese system";
+    if (!LegacyIsShiftJis())
+        GTEST_SKIP() << NotShiftJis;
     std::istringstream expectedFile(ReadFile(DataFile("windows-shift-jis.expected.txt")));
     TRows expected;
     for (std::string line; std::getline(expectedFile, line);) {
