@@ -7,6 +7,8 @@
 #
 # usage: run_e2e.sh PROGRAM RECEIVER DATA_DIR
 set -euo pipefail
+# Window titles are matched in Japanese; a minimal container sets no UTF-8 locale.
+export LC_ALL=C.UTF-8
 
 skip() {
     echo "SKIP: $*"
@@ -31,7 +33,8 @@ gui() {
     local app=$1 work=$2 data=$3
     xvfb_pid=""
     app_pid=""
-    trap '[[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    # Without errexit: a program that already ended must not keep Xvfb from being stopped.
+    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
 
     # A private socket directory, so no other X server on this machine is touched or reached.
     mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"

@@ -6,8 +6,9 @@ The headless Weston has no input devices, so the buttons are pressed as a screen
 them: the widgets' own actions run, the compositor's input path does not.
 
 Exit status: 0 all checks passed, 1 a check failed, 77 the accessibility bus could not be reached.
-usage: drive.py  (WAYLAND_DISPLAY and DBUS_SESSION_BUS_ADDRESS set)
+usage: drive.py  (WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS and PELLMORA_PID, the program's process, set)
 """
+import os
 import re
 import subprocess
 import sys
@@ -29,12 +30,24 @@ def log(text):
     print(text, flush=True)
 
 
+def program_running():
+    try:
+        os.kill(int(os.environ["PELLMORA_PID"]), 0)
+    except (KeyError, ValueError):
+        return True  # not told which process: wait out the time
+    except ProcessLookupError:
+        return False
+    return True
+
+
 def wait_for(what, probe, seconds=30):
     deadline = time.monotonic() + seconds
     while True:
         found = probe()
         if found:
             return found
+        if not program_running():
+            raise Failure(f"the program ended while waiting for {what}")
         if time.monotonic() > deadline:
             raise Failure(f"timed out waiting for {what}")
         time.sleep(0.2)

@@ -36,7 +36,12 @@ session() {
     # Globals: the trap runs after this function has returned.
     weston_pid=""
     app_pid=""
-    trap '[[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null; [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null; true' EXIT
+    stop() {
+        set +e
+        [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null
+        [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+    }
+    trap stop EXIT
 
     # --debug lets weston-debug read the scene graph; the socket is private to this run anyway.
     weston --backend=headless-backend.so --socket=pellmora-test --idle-time=0 --no-config --debug \
@@ -53,11 +58,12 @@ session() {
     app_pid=$!
 
     local status=0
-    "$python" "$driver" || status=$?
+    PELLMORA_PID=$app_pid "$python" "$driver" >"$work/driver.log" 2>&1 || status=$?
     if [[ $status -ne 0 ]] && ! kill -0 "$app_pid" 2>/dev/null &&
         grep -q 'Could not find the Qt platform plugin "wayland"' "$work/app.log"; then
         skip "Qt's Wayland platform plugin is not installed (qt6-wayland)"
     fi
+    cat "$work/driver.log"
     [[ $status -eq 77 ]] && exit 77
     [[ $status -eq 0 ]] || fail "the driver failed; the program wrote: $(cat "$work/app.log")"
 
