@@ -116,7 +116,9 @@ mkdir -m 0700 "$work/xdg"
 cp "$data/pellmora.INI" "$work/run/pellmora.INI"
 
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$work/home" XDG_RUNTIME_DIR="$work/xdg" \
+# Qt draws the title bars itself on Weston; the checks of them need its default decoration.
+env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u QT_WAYLAND_DISABLE_WINDOWDECORATION \
+    -u QT_WAYLAND_DECORATION -u QT_QPA_PLATFORM HOME="$work/home" XDG_RUNTIME_DIR="$work/xdg" \
     XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
     "${isolate[@]}" dbus-run-session -- bash "$0" --session "$app" "$driver" "$work" "$python" \
     2> >(grep -v -e 'Failed to set fd limit' -e 'dbus-daemon\[[0-9]*\]: .*ctivat' -e '^SpiRegistry daemon' >&2)
