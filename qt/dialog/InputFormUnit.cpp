@@ -5,6 +5,7 @@
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
 #include "rules/OctetFields.h"
+#include "rules/Placement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <optional>
 
 TInputForm *InputForm = nullptr;
@@ -313,14 +315,13 @@ void TInputForm::CentreOverOwner()
     // Before its first show the dialog knows no frame yet; the owner's is the best guess.
     if (outer == size())
         outer += ownerFrame.size() - owner->size();
-    int left = ownerFrame.left() + (ownerFrame.width() - outer.width()) / 2;
-    int top = ownerFrame.top() + (ownerFrame.height() - outer.height()) / 2;
-    if (const QScreen *const screen = owner->screen()) {
-        const QRect desktop = screen->virtualGeometry();
-        left = std::max(left, desktop.left());
-        top = std::max(top, desktop.top());
-    }
-    move(left, top);
+    const QScreen *const screen = owner->screen();
+    // Without a screen nothing bounds it.
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect(INT_MIN / 2, INT_MIN / 2, 0, 0);
+    const TPlacement at =
+        CentredDialogPlacement(ownerFrame.left(), ownerFrame.top(), ownerFrame.width(), ownerFrame.height(),
+                               outer.width(), outer.height(), desktop.left(), desktop.top());
+    move(at.Left, at.Top);
 }
 
 void TInputForm::FocusControl(QWidget *control)
