@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# pellmora.exe under Wine as a user runs it: in a fresh working directory, on its own Xvfb, inside a
+# network namespace with a veth pair whose far end (a second namespace) records what arrives on
+# UDP 9001, with a wineserver of its own started inside that namespace (wine-ns.sh). The windows
+# are read and clicked from outside by driver.exe; the mouse clicks on rows and the typing into
+# the dialog are real X input from xdotool.
+#
+# Four runs of the program:
+#   1. a list from Windows (CRLF, a Japanese name): rows, menus, command states for 0, 1 and 2
+#      selected rows, waking two rows by the button and one by the menu, adding through the dialog
+#      with both "入力エラー" boxes, deleting two rows, "終了"; the file afterwards, byte for byte;
+#   2. the same list, a wake, the close box: the file stays untouched;
+#   3. no list: empty, an add cancelled, the close box: no file is written;
+#   4. no list: an add, the close box: the new file, byte for byte (LF line ends, as the settings
+#      code writes a new file on every system).
+# Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
+#
+# usage: run_e2e.sh PELLMORA_EXE DRIVER_EXE RECEIVER DATA_DIR STATE_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine-ns.sh"
+
+# Command states: buttons, then the menu items, for 0, 1 and 2 selected rows.
+S0="Button1=0 Button2=1 Button3=0 Button4=0 WakeOnLan1=0 N5=1 N6=0 N7=0 N2=1"
+S1="Button1=1 Button2=1 Button3=1 Button4=1 WakeOnLan1=1 N5=1 N6=1 N7=1 N2=1"
+S2="Button1=1 Button2=1 Button3=0 Button4=1 WakeOnLan1=1 N5=1 N6=0 N7=1 N2=1"
+
+magic() { # the magic packet of a MAC address, as the receiver writes it
+    printf 'ffffffffffff'
+    for _ in $(seq 16); do printf '%s' "$1"; done
+    echo
+}
+
+# ---- inside the program's network namespace, in a private mount namespace ----------------------
+
+inside() {
+    local program=$1 driver=$2 data=$3 state=$4 work=$5
+    trap 'wine_session_stop' EXIT
+    wine_session_start "$state" "$work"
+
+    drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
+    expect() { # what, actual, expected
+        [[ "$2" == "$3" ]] || fail "$1:"$'\n'"got:      ${2//$'\n'/ | }"$'\n'"expected: ${3//$'\n'/ | }"
+    }
+    start() { # starts pellmora.exe in the directory given
+        app_dir=$1
+        (cd "$app_dir" && exec wine "$program") >>"$work/app.log" 2>&1 &
+        app_pid=$!
+        drv wait-main || fail "the main window did not come up: $(cat "$work/app.log")"
+    }
+    ended() { # waits for the program's end and checks its exit status
+        local status=0
+        wait_for 300 eval '! kill -0 "$app_pid" 2>/dev/null' || fail "the program did not end after $1"
+        wait "$app_pid" || status=$?
+        [[ $status -eq 0 ]] || fail "exit status $status after $1: $(cat "$work/app.log")"
+    }
+    click_row() { # a real mouse click on a row, with the modifier keys given
+        local x y
+        read -r x y < <(drv row-point "$1") || fail "no row $1"
+        if [[ -n ${2:-} ]]; then
+            xdotool mousemove --sync "$x" "$y" keydown "$2" click 1 keyup "$2"
+        else
+            xdotool mousemove --sync "$x" "$y" click 1
+        fi
+        sleep 0.3
+    }
+    datagrams() { wc -l <"$work/datagrams"; }
+    wait_datagrams() { # waits for N datagrams in all, then a moment for any too many
+        local want=$1
+        wait_for 100 eval '[[ $(datagrams) -ge $want ]]' || true
+        sleep 0.5
+        [[ $(datagrams) -eq $want ]] || fail "expected $want datagrams in all, got $(datagrams): $(cat "$work/datagrams")"
+    }
+    x_focused() { # the X input focus is on the window of this caption
+        local focus
+        focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+        xdotool search --name "^$1\$" 2>/dev/null | grep -qx "$focus"
+    }
+    dialog_up() { # the dialog is shown and has the keyboard
+        drv wait-dialog "$1" || fail "the $1 dialog did not open"
+        # With no window manager nobody gives the new window the X input focus: do as one would.
+        local window
+        window=$(xdotool search --name "^$1\$" | head -n1)
+        xdotool windowfocus --sync "$window"
+        wait_for 50 x_focused "$1" || fail "the $1 dialog did not get the keyboard"
+    }
+    typed() { # real key strokes into the focused field
+        xdotool type --delay 60 "$1"
+        sleep 0.3
+    }
+    key() {
+        xdotool key --delay 60 "$@"
+        sleep 0.3
+    }
+
+    local alpha bravo charlie
+    alpha=$(magic 001b213a4f5c)
+    bravo=$(magic 00e04c680001)
+    charlie=$(magic 0011223344aa)
+
+    # 1. A list from Windows.
+    mkdir -p "$work/run1"
+    cp "$data/pellmora.INI" "$work/run1/pellmora.INI"
+    start "$work/run1"
+    expect "rows from the settings file" "$(drv rows)" $'Alpha\n会議室のNAS\nCharlie'
+    expect "the menu bar" "$(drv menus)" $'ファイル\n\t201 1 終了\n編集\n\t202 1 追加\n\t203 0 変更\n\t204 0 削除\n操作\n\t205 0 WakeOnLan'
+    expect "nothing selected after the load" "$(drv selected)" ""
+    expect "command states, no row selected" "$(drv states)" "$S0"
+    click_row 0
+    expect "selection after a click" "$(drv selected)" "0"
+    expect "command states, one row selected" "$(drv states)" "$S1"
+    click_row 2 ctrl
+    expect "selection after a Ctrl+click" "$(drv selected)" "0 2"
+    expect "command states, two rows selected" "$(drv states)" "$S2"
+
+    # "WakeOnLan": three datagrams per selected row, rows in list order.
+    drv click Button1 || fail "WakeOnLan could not be clicked"
+    wait_datagrams 6
+    expect "datagrams of the wake" "$(cat "$work/datagrams")" "$alpha"$'\n'"$alpha"$'\n'"$alpha"$'\n'"$charlie"$'\n'"$charlie"$'\n'"$charlie"
+    expect "selection after the wake" "$(drv selected)" "0 2"
+    click_row 0 ctrl
+    click_row 2 ctrl
+    expect "selection after Ctrl+clicking both again" "$(drv selected)" ""
+    expect "command states after Ctrl+clicking both again" "$(drv states)" "$S0"
+    drv select 1
+    expect "command states after a selection change" "$(drv states)" "$S1"
+    drv menu WakeOnLan1 || fail "操作 → WakeOnLan could not be chosen"
+    wait_datagrams 9
+    expect "datagrams of the wake from the menu" "$(tail -n 3 "$work/datagrams")" "$bravo"$'\n'"$bravo"$'\n'"$bravo"
+
+    # "追加" with the keyboard: OK with everything empty, then with two octets missing.
+    drv click Button2 || fail "追加 could not be clicked"
+    dialog_up 追加
+    expect "the dialog as it opens" "$(drv dialog 追加)" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit'
+    key Return
+    drv wait-box 入力エラー || fail "no 入力エラー box for the empty name"
+    expect "the box for the empty name" "$(drv box 入力エラー)" $'text=Computer Nameを入力してください\nicon=0\nbutton=1 OK'
+    drv dismiss 入力エラー || fail "the box did not go"
+    expect "the dialog after the box" "$(drv dialog 追加)" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit'
+    typed "Added PC"
+    key Tab
+    # Upper-case letters, ":" and "g" are dropped; two digits move on to the next octet.
+    typed "a1:B"
+    typed "bG2c3"
+    typed "d4"
+    expect "the dialog with four octets typed" "$(drv dialog 追加)" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5'
+    key Return
+    drv wait-box 入力エラー || fail "no 入力エラー box for the missing octets"
+    expect "the box for a missing octet" "$(drv box 入力エラー)" $'text=Mac Addressを入力してください\nicon=0\nbutton=1 OK'
+    key Return
+    drv wait-gone-box 入力エラー || fail "Enter did not dismiss the box"
+    expect "the dialog after the second box" "$(drv dialog 追加)" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5'
+    typed "e5f6"
+    expect "the dialog complete" "$(drv dialog 追加)" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [e5] [f6]\nfocus=OK'
+    key Return
+    drv wait-gone-dialog 追加 || fail "the dialog stayed open after OK"
+    expect "rows after the add" "$(drv rows)" $'Alpha\n会議室のNAS\nCharlie\nAdded PC'
+    expect "selection after the add" "$(drv selected)" "1"
+    expect "command states after the add" "$(drv states)" "$S1"
+
+    # "削除" from the menu: the first and the third row.
+    click_row 0
+    click_row 2 ctrl
+    drv menu N7 || fail "編集 → 削除 could not be chosen"
+    wait_for 50 eval '[[ $(drv rows | wc -l) -eq 2 ]]' || true
+    expect "rows after deleting two" "$(drv rows)" $'会議室のNAS\nAdded PC'
+    expect "selection after the delete" "$(drv selected)" ""
+    expect "command states after the delete" "$(drv states)" "$S0"
+
+    # "ファイル" → "終了" saves the changed list.
+    drv menu N2 || fail "ファイル → 終了 could not be chosen"
+    ended "終了"
+    cmp "$work/run1/pellmora.INI" "$data/after-add-and-delete.INI" ||
+        fail "settings file after the changes:"$'\n'"$(od -c "$work/run1/pellmora.INI")"
+    expect "files in the working directory" "$(ls -A "$work/run1")" "pellmora.INI"
+
+    # 2. The same list, a wake, the close box: nothing is written.
+    mkdir -p "$work/run2"
+    cp -p "$data/pellmora.INI" "$work/run2/pellmora.INI"
+    local before
+    before=$(stat -c '%i %Y %s' "$work/run2/pellmora.INI")
+    start "$work/run2"
+    click_row 1
+    drv click Button1 || fail "WakeOnLan could not be clicked"
+    wait_datagrams 12
+    expect "datagrams of the second run" "$(tail -n 3 "$work/datagrams")" "$bravo"$'\n'"$bravo"$'\n'"$bravo"
+    drv close
+    ended "the close box"
+    cmp "$work/run2/pellmora.INI" "$data/pellmora.INI" || fail "the unchanged list was rewritten"
+    expect "the file's inode, time and size" "$(stat -c '%i %Y %s' "$work/run2/pellmora.INI")" "$before"
+    expect "files in the working directory" "$(ls -A "$work/run2")" "pellmora.INI"
+
+    # 3. No list: an add cancelled, then the close box writes nothing.
+    mkdir -p "$work/run3"
+    start "$work/run3"
+    expect "rows without a settings file" "$(drv rows)" ""
+    expect "command states without a settings file" "$(drv states)" "$S0"
+    drv menu N5 || fail "編集 → 追加 could not be chosen"
+    dialog_up 追加
+    typed "Cancelled"
+    drv click Cancel
+    drv wait-gone-dialog 追加 || fail "Cancel did not close the dialog"
+    expect "rows after a cancelled add" "$(drv rows)" ""
+    drv close
+    ended "the close box"
+    expect "files after closing an unchanged empty list" "$(ls -A "$work/run3")" ""
+
+    # 4. No list: an add, then the close box writes a new file.
+    mkdir -p "$work/run4"
+    start "$work/run4"
+    drv click Button2 || fail "追加 could not be clicked"
+    dialog_up 追加
+    typed "New PC"
+    key Tab
+    typed "001b2c3d4e5f"
+    expect "the dialog complete" "$(drv dialog 追加)" $'name=New PC\nmac=[00] [1b] [2c] [3d] [4e] [5f]\nfocus=OK'
+    key Return
+    drv wait-gone-dialog 追加 || fail "the dialog stayed open after OK"
+    expect "rows after adding to an empty list" "$(drv rows)" "New PC"
+    drv close
+    ended "the close box"
+    cmp "$work/run4/pellmora.INI" "$data/new-list.INI" ||
+        fail "the new settings file:"$'\n'"$(od -c "$work/run4/pellmora.INI")"
+    [[ $(datagrams) -eq 12 ]] || fail "datagrams arrived after the wakes: $(datagrams) in all"
+}
+
+if [[ "${1:-}" == "--inside" ]]; then
+    shift
+    inside "$@"
+    exit 0
+fi
+
+# ---- in the machine's namespaces ---------------------------------------------------------------
+
+program=$1
+driver=$2
+receiver=$3
+data=$4
+state=$5
+[[ -n $program && -f $program ]] || skip "pellmora.exe is not part of this build"
+[[ -x $receiver ]] || skip "the native receiver was not built (no host C++ compiler)"
+wine_require
+
+work=$state/e2e-work
+rm -rf "$work"
+mkdir -p "$work"
+rx_pid=""
+cleanup() {
+    set +e
+    [[ -n $rx_pid ]] && kill "$rx_pid" 2>/dev/null && wait "$rx_pid" 2>/dev/null
+    netns_pair_remove
+    wine_unrequire
+}
+trap cleanup EXIT
+
+netns_pair_make
+ip netns exec "$ns_rx" "$receiver" "$work/datagrams" 290 &
+rx_pid=$!
+wait_for 100 test -e "$work/datagrams.ready" || fail "the receiver did not start"
+
+set +e
+ip netns exec "$ns_app" unshare --mount --propagation private bash "$0" --inside "$program" "$driver" "$data" \
+    "$state" "$work"
+status=$?
+set -e
+[[ $status -eq 0 ]] || exit $status
+echo "PASS"

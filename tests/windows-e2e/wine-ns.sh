@@ -1,0 +1,191 @@
+# Sourced by the Wine end-to-end scripts: a Wine session of the test's own inside the network
+# namespace the test made.
+#
+# Wine makes every socket in its wineserver process, so a datagram leaves from the network
+# namespace of the wineserver, not from that of the program that sends it. The session therefore
+# starts its own wineserver inside the test's namespace, for a prefix made for this run alone and
+# with its socket under a TMPDIR of this run (Debian's Wine keeps the server's directory in
+# $TMPDIR and names it in $WINEPREFIX/wineserver), and checks before anything runs that this
+# server, in the test's namespace, is the one the programs will reach. The X server's socket
+# directory is private to the session's mount namespace.
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+wait_for() { # tries (of 0.1 s), then a command that succeeds once the wait is over
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# In the machine's namespaces: the tools, the rights, and the mount points the sessions cover.
+wine_require() {
+    for tool in wine wineserver Xvfb xdotool ip unshare flock; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
+    done
+    [[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
+    made_mount_points=()
+    # A machine that never ran an X server has no /tmp/.X11-unix: make it as X would, and take it
+    # away again afterwards if it stayed empty.
+    if [[ ! -d /tmp/.X11-unix ]]; then
+        mkdir -m 1777 /tmp/.X11-unix || skip "can't make /tmp/.X11-unix"
+        made_mount_points+=(/tmp/.X11-unix)
+    fi
+}
+wine_unrequire() {
+    local dir
+    for dir in "${made_mount_points[@]}"; do
+        rmdir "$dir" 2>/dev/null || true
+    done
+}
+
+# Inside the test's network namespace and a private mount namespace:
+#   wine_session_start STATE_DIR WORK_DIR
+# starts Xvfb, gives this run a fresh Wine prefix in WORK_DIR (from a template made once in
+# STATE_DIR: a prefix takes a while to make) and starts its wineserver; DISPLAY, WINEPREFIX and
+# the rest are exported. wine_session_stop ends the server and the X server.
+wine_session_start() {
+    local state=$1 work=$2
+    wine_env "$work"
+    wine_x_start "$work"
+    wine_prefix "$state" "$work"
+    wine_server_start "$WINEPREFIX" "$work"
+}
+
+wine_env() {
+    local work=$1
+    export WINEARCH=win64 WINEDEBUG=-all
+    # No Mono or Gecko prompts, and no menu entries or file associations written to the desktop.
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # Wine links the profile's folders to these; keep them inside the test.
+    export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+    export XDG_RUNTIME_DIR=$work/home TMPDIR=$work/tmp
+    mkdir -p "$HOME" "$TMPDIR"
+    unset DISPLAY WAYLAND_DISPLAY
+}
+
+# Xvfb with its socket in a /tmp/.X11-unix private to this mount namespace, so no other X server
+# on this machine is touched or reached.
+wine_x_start() {
+    local work=$1
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+wine_prefix() {
+    local state=$1 work=$2
+    local template=$state/wine-template
+    {
+        flock 9
+        if [[ ! -f $template/.pellmora-ready ]]; then
+            echo "making the Wine prefix template $template (once per build tree)"
+            rm -rf "$template"
+            mkdir -p "$template"
+            # A server that ends a second after the last program, saving the registry.
+            wine_server_start "$template" "$work" -p1
+            if ! WINEPREFIX=$template wineboot -i >"$work/wineboot.log" 2>&1 </dev/null; then
+                cat "$work/wineboot.log" >&2
+                fail "wineboot could not make the prefix"
+            fi
+            wait_for 600 wine_server_gone || fail "the template's wineserver did not end"
+            wineserver_pid=""
+            rm -f "$template/wineserver"
+            touch "$template/.pellmora-ready"
+        fi
+    } 9>"$state/wine-template.lock"
+
+    # The run's prefix: the template's large files linked, everything Wine may rewrite in place
+    # (registry, .ini files and other small files) copied.
+    export WINEPREFIX=$work/prefix
+    rm -rf "$WINEPREFIX"
+    cp -al "$template" "$WINEPREFIX"
+    find "$WINEPREFIX" -type f \( -size -64k -o -name '*.reg' \) -print0 |
+        xargs -0 -r sh -c 'for f; do cp -p "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh
+    rm -f "$WINEPREFIX/.pellmora-ready" "$WINEPREFIX/wineserver"
+}
+
+wine_session_stop() {
+    wine_server_stop
+    if [[ -n ${xvfb_pid:-} ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+}
+
+# Starts the wineserver of a prefix in the foreground of a background job (persistent, or with
+# the -pN given), and checks it.
+wine_server_start() {
+    local prefix=$1 work=$2 persist=${3:--p}
+    wineserver_prefix=$prefix
+    WINEPREFIX=$prefix wineserver -f "$persist" >"$work/wineserver.log" 2>&1 </dev/null &
+    wineserver_pid=$!
+    # The name of the server's directory, which every program of this prefix reads.
+    server_up() { # the server holds its lock and listens on the socket beside it
+        local lock
+        lock=$(find "/proc/$wineserver_pid/fd" -lname '*/server-*/lock' -printf '%l\n' 2>/dev/null | head -n1)
+        [[ -s $prefix/wineserver && -n $lock && -S ${lock%/lock}/socket ]]
+    }
+    wait_for 100 server_up || fail "the wineserver did not start: $(cat "$work/wineserver.log")"
+    wine_check_server "$prefix" "$wineserver_pid"
+}
+
+# The wineserver that the programs of the prefix reach is the given process, and it runs in this
+# network namespace.
+wine_check_server() {
+    local prefix=$1 pid=$2 mine server reached serving
+    mine=$(readlink /proc/self/ns/net)
+    server=$(readlink "/proc/$pid/ns/net") || fail "the wineserver (pid $pid) is gone"
+    [[ $server == "$mine" ]] || fail "the wineserver runs in network namespace $server, not in the test's $mine"
+    reached=$(cd "${TMPDIR:-/tmp}/$(cat "$prefix/wineserver")" && pwd -P)
+    # The server holds the lock file in the directory of its socket.
+    serving=$(find "/proc/$pid/fd" -lname "$reached/server-*/lock" 2>/dev/null)
+    [[ -n $serving ]] || fail "the prefix names the server directory $reached, which the wineserver $pid does not hold"
+    echo "wineserver $pid serves $prefix from the test's network namespace $mine"
+}
+
+wine_server_gone() { ! kill -0 "$wineserver_pid" 2>/dev/null; }
+
+wine_server_stop() {
+    if [[ -n ${wineserver_pid:-} ]]; then
+        WINEPREFIX=$wineserver_prefix wineserver -k 2>/dev/null || kill "$wineserver_pid" 2>/dev/null || true
+        wait "$wineserver_pid" 2>/dev/null || true
+        wineserver_pid=""
+    fi
+}
+
+# Two network namespaces joined by a veth pair, lo up in both, the program's side with a default
+# route; nothing sent inside them leaves them. Sets ns_app and ns_rx.
+netns_pair_make() {
+    ns_app="pellmora-wine-app-$$"
+    ns_rx="pellmora-wine-rx-$$"
+    ip netns add "$ns_app" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
+    ip netns add "$ns_rx" || skip "can't make a second network namespace"
+    ip -n "$ns_app" link set lo up
+    ip -n "$ns_rx" link set lo up
+    ip -n "$ns_app" link add veth0 type veth peer name veth1 netns "$ns_rx" 2>/dev/null ||
+        skip "veth pairs are not available"
+    ip -n "$ns_app" addr add 10.232.0.1/24 dev veth0
+    ip -n "$ns_rx" addr add 10.232.0.2/24 dev veth1
+    ip -n "$ns_app" link set veth0 up
+    ip -n "$ns_rx" link set veth1 up
+    ip -n "$ns_app" route add default via 10.232.0.2 dev veth0
+}
+
+netns_pair_remove() {
+    [[ -n ${ns_app:-} ]] && ip netns del "$ns_app" 2>/dev/null
+    [[ -n ${ns_rx:-} ]] && ip netns del "$ns_rx" 2>/dev/null
+    true
+}
