@@ -162,6 +162,12 @@ void TInputForm::ApplyDpi(unsigned dpi)
         DeleteObject(FFont);
     FFont = font;
 
+    // WM_SETFONT gives an edit the font's own margins, which leave too little room for two digits
+    // in a 25-pixel field: one pixel at each side is enough.
+    const int margin = ScaleToDpi(1, dpi);
+    for (HWND edit : MacEdits)
+        SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
+
     PlaceSizedToText(Label1, Label1DesignPos, dpi, font);
     PlaceSizedToText(Label2, Label2DesignPos, dpi, font);
     Place(ComputerNameEdit, ComputerNameEditDesignRect, dpi);

@@ -1,0 +1,149 @@
+#include "win32/Layout.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+std::ostream &operator<<(std::ostream &out, const TRect &r)
+{
+    return out << "{" << r.Left << ", " << r.Top << ", " << r.Width << " x " << r.Height << "}";
+}
+
+std::ostream &operator<<(std::ostream &out, const TPoint &p)
+{
+    return out << "(" << p.X << ", " << p.Y << ")";
+}
+
+namespace {
+
+struct ScaleCase
+{
+    int pixels;
+    unsigned dpi;
+    int scaled;
+};
+
+class ScaleToDpiTest : public testing::TestWithParam<ScaleCase>
+{};
+
+TEST_P(ScaleToDpiTest, RoundsHalfAwayFromZeroAsMulDiv)
+{
+    const ScaleCase &c = GetParam();
+    EXPECT_EQ(ScaleToDpi(c.pixels, c.dpi), c.scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ScaleToDpiTest,
+                         testing::Values(ScaleCase{253, 96, 253}, ScaleCase{253, 144, 380}, // 379.5
+                                         ScaleCase{149, 144, 224},                          // 223.5
+                                         ScaleCase{75, 120, 94},                            // 93.75
+                                         ScaleCase{25, 120, 31},                            // 31.25
+                                         ScaleCase{173, 192, 346}, ScaleCase{0, 144, 0},
+                                         ScaleCase{-3, 144, -5})); // -4.5
+
+TEST(MainWindowLayoutTest, DesignSizeAt96DpiIsTheLayoutTable)
+{
+    const TMainLayout layout = MainWindowLayout(253, 149, 96);
+    EXPECT_EQ(layout.ListBox, (TRect{0, 0, 173, 149}));
+    EXPECT_EQ(layout.Buttons[0], (TRect{176, 4, 75, 25}));
+    EXPECT_EQ(layout.Buttons[1], (TRect{175, 40, 75, 25}));
+    EXPECT_EQ(layout.Buttons[2], (TRect{175, 68, 75, 25}));
+    EXPECT_EQ(layout.Buttons[3], (TRect{175, 96, 75, 25}));
+}
+
+struct ResizeCase
+{
+    const char *name;
+    int width;
+    int height;
+    unsigned dpi;
+    TRect list;
+    int button1Left;
+    int otherButtonsLeft;
+};
+
+class MainWindowResizeTest : public testing::TestWithParam<ResizeCase>
+{};
+
+TEST_P(MainWindowResizeTest, ListFollowsEveryEdgeButtonsKeepTopAndRightDistance)
+{
+    const ResizeCase &c = GetParam();
+    const TMainLayout layout = MainWindowLayout(c.width, c.height, c.dpi);
+    EXPECT_EQ(layout.ListBox, c.list);
+    EXPECT_EQ(layout.Buttons[0].Left, c.button1Left);
+    for (std::size_t i = 1; i < layout.Buttons.size(); ++i)
+        EXPECT_EQ(layout.Buttons[i].Left, c.otherButtonsLeft) << "Button" << i + 1;
+    for (std::size_t i = 0; i < layout.Buttons.size(); ++i) {
+        const TRect design = ScaleToDpi(ButtonDesignRects[i], c.dpi);
+        EXPECT_EQ(layout.Buttons[i].Top, design.Top) << "Button" << i + 1;
+        EXPECT_EQ(layout.Buttons[i].Width, design.Width) << "Button" << i + 1;
+        EXPECT_EQ(layout.Buttons[i].Height, design.Height) << "Button" << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MainWindowResizeTest,
+    testing::Values(
+        // Right distances 80 (list), 2 (Button1) and 3 (the others) at 96 dpi.
+        ResizeCase{"Wider", 400, 300, 96, {0, 0, 320, 300}, 323, 322},
+        ResizeCase{"Narrower", 200, 100, 96, {0, 0, 120, 100}, 123, 122},
+        // Too small for the list: it shrinks to nothing, the buttons still keep the right edge.
+        ResizeCase{"TooSmall", 50, 0, 96, {0, 0, 0, 0}, -27, -28},
+        // 150%: design client 380 x 224, list 260 wide (right distance 120), buttons 113 wide
+        // at 264 / 263 (right distances 3 and 4).
+        ResizeCase{"DesignAt144Dpi", 380, 224, 144, {0, 0, 260, 224}, 264, 263},
+        ResizeCase{"WiderAt144Dpi", 500, 300, 144, {0, 0, 380, 300}, 384, 383},
+        ResizeCase{"DesignAt192Dpi", 506, 298, 192, {0, 0, 346, 298}, 352, 350}),
+    [](const testing::TestParamInfo<ResizeCase> &param) { return std::string(param.param.name); });
+
+struct CentreCase
+{
+    const char *name;
+    TRect owner;
+    int width;
+    int height;
+    int desktopLeft;
+    int desktopTop;
+    TPoint at;
+};
+
+class CentreOverTest : public testing::TestWithParam<CentreCase>
+{};
+
+TEST_P(CentreOverTest, HalvesTheDifferenceAndStaysOnTheDesktop)
+{
+    const CentreCase &c = GetParam();
+    EXPECT_EQ(CentreOver(c.owner, c.width, c.height, c.desktopLeft, c.desktopTop), c.at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, CentreOverTest,
+    testing::Values(CentreCase{"Even", {100, 100, 400, 300}, 200, 100, 0, 0, {200, 200}},
+                    // Odd differences: the half is truncated (100.5 -> 100, 50.5 -> 50).
+                    CentreCase{"OddDifference", {100, 100, 401, 201}, 200, 100, 0, 0, {200, 150}},
+                    // A dialog larger than its owner: the negative half truncates toward zero.
+                    CentreCase{"WiderThanOwner", {100, 100, 269, 207}, 300, 120, 0, 0, {85, 143}},
+                    CentreCase{"LeftOfDesktop", {-300, 50, 269, 207}, 300, 120, 0, 0, {0, 93}},
+                    CentreCase{"AboveDesktop", {50, -200, 269, 207}, 300, 120, 0, 0, {35, 0}},
+                    // A desktop that reaches left of the primary screen allows negative positions.
+                    CentreCase{"SecondScreenLeft", {-1500, 100, 400, 300}, 200, 100, -1920, 0, {-1400, 200}},
+                    CentreCase{
+                        "SecondScreenTooFar", {-2000, 100, 100, 300}, 200, 100, -1920, 0, {-1920, 200}}),
+    [](const testing::TestParamInfo<CentreCase> &param) { return std::string(param.param.name); });
+
+TEST(InputFormLayoutTest, SeparatorsFillTheGapsBetweenTheOctetFields)
+{
+    // Each separator starts where its octet field's last pixel column is and ends where the next
+    // field begins, so the six fields and five separators read as one MAC address.
+    for (std::size_t i = 0; i < SeparatorDesignRects.size(); ++i) {
+        const TRect &field = MacEditDesignRects[i];
+        const TRect &separator = SeparatorDesignRects[i];
+        const TRect &next = MacEditDesignRects[i + 1];
+        EXPECT_EQ(separator.Left, field.Left + field.Width - 1) << "separator " << i + 1;
+        EXPECT_EQ(separator.Left + separator.Width - 1, next.Left) << "separator " << i + 1;
+        EXPECT_EQ(separator.Top, field.Top);
+        EXPECT_EQ(separator.Height, field.Height);
+    }
+    EXPECT_EQ(SeparatorDesignRects[2].Width, 13); // the hyphen's wider cell
+}
+
+} // namespace

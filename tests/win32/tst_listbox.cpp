@@ -1,0 +1,153 @@
+#include "core/Errors.h"
+#include "win32/ComputerListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A hidden parent window with the list control, and a count of the user selection changes the
+// list reports.
+class ListBoxTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FParent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        if (!FParent)
+            GTEST_SKIP() << "no window can be created here (Wine without a display driver)";
+        FList = std::make_unique<TComputerListBox>(FParent, 102, GetModuleHandleW(nullptr));
+        FList->SetHandlers([this] { ++FUserChanges; },
+                           [this](const std::exception &error) { FErrors.push_back(error.what()); });
+        for (const char *name : {"Office PC", "会議室のNAS", "Build server", "build agent", "ÄRGER"})
+            Add(name);
+    }
+
+    void TearDown() override
+    {
+        FList.reset();
+        if (FParent)
+            DestroyWindow(FParent);
+    }
+
+    void Add(const std::string &name)
+    {
+        auto record = std::make_unique<TComputerInfo>();
+        record->ComputerName = name;
+        FList->Append(name, std::move(record));
+    }
+
+    void Type(const std::wstring &text)
+    {
+        for (const wchar_t unit : text)
+            SendMessageW(FList->Handle(), WM_CHAR, unit, 0);
+    }
+
+    std::vector<int> SelectedRows() const
+    {
+        std::vector<int> rows;
+        for (int i = 0; i < FList->Count(); ++i) {
+            if (FList->Selected(i))
+                rows.push_back(i);
+        }
+        return rows;
+    }
+
+    int Caret() const { return static_cast<int>(SendMessageW(FList->Handle(), LB_GETCARETINDEX, 0, 0)); }
+
+    HWND FParent = nullptr;
+    std::unique_ptr<TComputerListBox> FList;
+    int FUserChanges = 0;
+    std::vector<std::string> FErrors;
+};
+
+TEST_F(ListBoxTest, RowsKeepTheirOrderTextsAndRecords)
+{
+    ASSERT_EQ(FList->Count(), 5);
+    EXPECT_EQ(FList->Text(1), "会議室のNAS");
+    EXPECT_EQ(FList->Record(1)->ComputerName, "会議室のNAS");
+    EXPECT_EQ(FList->Text(4), "ÄRGER");
+    EXPECT_EQ(SendMessageW(FList->Handle(), LB_GETCOUNT, 0, 0), 5);
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_THROW(FList->Text(5), EListError);
+    EXPECT_THROW(FList->Record(-1), EListError);
+    EXPECT_THROW(FList->Selected(5), EListError);
+    EXPECT_EQ(FUserChanges, 0);
+}
+
+TEST_F(ListBoxTest, ProgramChangesKeepRecordsInStepAndReportNothing)
+{
+    TComputerInfo *const third = FList->Record(2);
+    FList->SelectRow(1);
+    FList->SelectRow(2);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1, 2}));
+
+    // A new text clears the row's selection and keeps its record.
+    FList->SetRowText(2, "Build server 2");
+    EXPECT_EQ(FList->Text(2), "Build server 2");
+    EXPECT_EQ(FList->Record(2), third);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1}));
+
+    FList->DeleteRow(1);
+    EXPECT_EQ(FList->Count(), 4);
+    EXPECT_EQ(FList->Text(1), "Build server 2");
+    EXPECT_EQ(FList->Record(1), third);
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_THROW(FList->DeleteRow(4), EListError);
+    EXPECT_THROW(FList->SelectRow(-1), EListError);
+    EXPECT_EQ(FUserChanges, 0);
+}
+
+TEST_F(ListBoxTest, TypingSelectsTheFirstRowThatBeginsWithThePrefix)
+{
+    FList->SelectRow(0);
+    FList->SelectRow(1);
+    Type(L"bu");
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{2}));
+    EXPECT_EQ(Caret(), 2);
+    Type(L"ild a");
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{3}));
+    EXPECT_EQ(Caret(), 3);
+    // A prefix no row begins with changes nothing and reports nothing.
+    const int changes = FUserChanges;
+    Type(L"x");
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{3}));
+    EXPECT_EQ(FUserChanges, changes);
+    EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_F(ListBoxTest, TypingIgnoresCaseAsWindowsDoes)
+{
+    Type(L"\u00E4r"); // ä
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{4}));
+    Sleep(600);
+    Type(L"\u4F1A"); // 会, a double-byte character counts as one
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(FUserChanges, 3); // every key that finds a row is a change of the user's
+}
+
+TEST_F(ListBoxTest, BackspaceToAnEmptyPrefixMovesTheCaretToTheFirstRow)
+{
+    Type(L"bu");
+    ASSERT_EQ(SelectedRows(), (std::vector<int>{2}));
+    const int changes = FUserChanges;
+    Type(L"\b");
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{2})); // "b" still matches row 2
+    Type(L"\b");
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{2})); // the selection stays
+    EXPECT_EQ(Caret(), 0);
+    EXPECT_EQ(FUserChanges, changes + 2); // both are the user's own changes
+}
+
+TEST_F(ListBoxTest, ControlCharactersReachNeitherTheSearchNorTheControl)
+{
+    Type(L"\x01\x16\r\x1b\t");
+    EXPECT_TRUE(SelectedRows().empty());
+    EXPECT_EQ(FUserChanges, 0);
+}
+
+} // namespace
