@@ -1,6 +1,9 @@
 #pragma once
 
+#include "settings/SettingsStamp.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,14 +15,47 @@ struct TFileRead
     // The file exists but could not be read whole (no permission, not a regular file, an I/O
     // error): a save must not replace what was never seen.
     bool failed = false;
+    // Failed because the file is larger than MaxSettingsFileBytes; nothing of it was read.
+    bool tooLarge = false;
+    // Which file was read and what it held (known, existed false when there is no file).
+    TSettingsStamp stamp;
 };
 
-// The file's bytes; empty and not failed when there is no file.
+// The file's bytes; empty and not failed when there is no file. A symbolic link at the path is
+// followed, except one that another user owns in a sticky folder anyone may write (/tmp): that
+// one reads as a file that could not be read.
 TFileRead ReadFileBytes(const std::filesystem::path &path);
 
 // Replaces the file at path with bytes so that a crash leaves either the old file or the new one:
 // a temporary file in the same directory, flushed to disk, then put in the old one's place. A
 // symbolic link at path stays and its target is replaced; the old file's mode (attributes on
-// Windows) is kept. Refuses, changing nothing, when the path names something other than a regular
-// file or this user may not write the file. Returns false when the file is unchanged.
-bool ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes);
+// Windows) is kept, and on POSIX its owner and group, which the temporary file has before its first
+// byte. Refuses, changing nothing, when the path names something other than a regular file, this
+// user may not write the file, the owner or group can't be kept, or the file is no longer the one
+// expected names (another file, or one where there was none, or none where there was one; an
+// unknown stamp checks nothing). Temporary files of earlier saves that were killed are removed;
+// those of a save still running are not. Returns the stamp of the new file, or nothing when the
+// file is unchanged.
+std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes,
+                                                    const TSettingsStamp &expected);
+
+// The temporary files a save of the settings file fileName makes: "." fileName ".new-" and one or
+// more lower-case letters and digits.
+template <typename Char>
+bool IsTemporaryFileName(std::basic_string_view<Char> name, std::basic_string_view<Char> fileName)
+{
+    constexpr std::string_view Tag = ".new-";
+    if (name.size() <= 1 + fileName.size() + Tag.size() || name[0] != Char('.') ||
+        name.substr(1, fileName.size()) != fileName)
+        return false;
+    name.remove_prefix(1 + fileName.size());
+    for (std::size_t i = 0; i < Tag.size(); ++i) {
+        if (name[i] != Char(Tag[i]))
+            return false;
+    }
+    for (const Char c : name.substr(Tag.size())) {
+        if (!((c >= Char('0') && c <= Char('9')) || (c >= Char('a') && c <= Char('z'))))
+            return false;
+    }
+    return true;
+}

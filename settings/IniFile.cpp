@@ -22,7 +22,8 @@ std::string storedValue(std::string_view value)
             oneLine += ' ';
             ++i;
         } else {
-            oneLine += c == '\r' || c == '\n' ? ' ' : c;
+            // A NUL would end the value for every reader that takes the line as a C string.
+            oneLine += c == '\r' || c == '\n' || c == '\0' ? ' ' : c;
         }
     }
     if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
@@ -35,10 +36,14 @@ std::string storedValue(std::string_view value)
 
 struct TIniFile::Data
 {
-    explicit Data(TFileRead read) : lines(std::move(read.bytes)), readFailed(read.failed) {}
+    explicit Data(TFileRead read)
+        : lines(std::move(read.bytes)), readFailed(read.failed), tooLarge(read.tooLarge), stamp(read.stamp)
+    {}
 
     TIniLines lines;
     bool readFailed;
+    bool tooLarge;
+    TSettingsStamp stamp;
     bool changed = false;
 };
 
@@ -53,9 +58,18 @@ TIniFile::Data &TIniFile::Loaded() const
     return *FData;
 }
 
+const TIniFile::Data &TIniFile::Readable() const
+{
+    const Data &data = Loaded();
+    if (data.tooLarge)
+        throw EIniFileTooLarge(PathDisplayText(FFileName) + " は大きすぎます (" +
+                               std::to_string(MaxSettingsFileBytes >> 20) + " MiB まで)");
+    return data;
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
 {
-    const std::optional<std::string_view> value = Loaded().lines.Value(section, key);
+    const std::optional<std::string_view> value = Readable().lines.Value(section, key);
     if (!value)
         return def;
     return DecodeIniValue(*value, MaxValueBytes);
@@ -69,7 +83,7 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 std::vector<std::string> TIniFile::ReadSections() const
 {
     std::vector<std::string> names;
-    for (const std::string_view name : Loaded().lines.SectionNames())
+    for (const std::string_view name : Readable().lines.SectionNames())
         names.push_back(DecodeIniValue(name, name.size()));
     return names;
 }
@@ -96,7 +110,24 @@ void TIniFile::UpdateFile()
     Data &data = Loaded();
     if (!data.changed)
         return;
-    if (data.readFailed || !ReplaceFileAtomically(FFileName, data.lines.Contents()))
+    if (data.readFailed)
         throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
+    // Only the file that was read is replaced, so a link or file put at the path since is never
+    // written through.
+    const std::optional<TSettingsStamp> written =
+        ReplaceFileAtomically(FFileName, data.lines.Contents(), data.stamp);
+    if (!written)
+        throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
+    data.stamp = *written;
     data.changed = false;
+}
+
+const TSettingsStamp &TIniFile::Stamp() const
+{
+    return Loaded().stamp;
+}
+
+bool TIniFile::ReadFailed() const
+{
+    return Loaded().readFailed;
 }

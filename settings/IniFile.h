@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "settings/CountGrammar.h"
+#include "settings/SettingsStamp.h"
 
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,24 @@ class EIniFileException : public Exception
 public:
     using Exception::Exception;
     const char *ClassName() const noexcept override { return "EIniFileException"; }
+};
+
+// The file changed on disk since it was loaded, by another program or another Pellmora (or was
+// removed). Message: "<full path> は他のプログラムによって変更されています。上書きしますか?", a
+// question for the user; a save that may overwrite is then run again.
+class ESettingsChanged : public EIniFileException
+{
+public:
+    using EIniFileException::EIniFileException;
+    const char *ClassName() const noexcept override { return "ESettingsChanged"; }
+};
+
+// A read of a file larger than MaxSettingsFileBytes. Message: "<full path> は大きすぎます (64 MiB まで)".
+class EIniFileTooLarge : public Exception
+{
+public:
+    using Exception::Exception;
+    const char *ClassName() const noexcept override { return "EIniFileTooLarge"; }
 };
 
 // An INI file as Windows' profile functions treat it: names match ignoring the case of ASCII
@@ -40,7 +59,8 @@ public:
     // The value after "=" up to a NUL byte, blanks (space, tab, \v, \f, ^Z) around it and one pair
     // of matching quotes taken off, cut to its first 2,047 bytes (never in the middle of a
     // character). UTF-8, or the legacy encoding (Shift-JIS) where the bytes are not valid UTF-8.
-    // Returns def when the file, section or key is missing.
+    // Returns def when the file, section or key is missing. Every read throws EIniFileTooLarge
+    // for a file larger than MaxSettingsFileBytes.
     std::string ReadString(std::string_view section, std::string_view key, const std::string &def) const;
     // ReadString with an empty default, parsed by TryStrToInt; def when that fails.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
@@ -49,8 +69,8 @@ public:
 
     // Replaces the key's value where it stands (the file keeps its spelling of the key), or appends
     // the key after the last key of its section, or appends the section at the end of the file; new
-    // lines end as the file's first line does (LF in a new file). Line breaks in the value are
-    // written as blanks; a value in matching quotes gets one more pair so it reads back unchanged.
+    // lines end as the file's first line does (LF in a new file). Line breaks and NUL bytes in the
+    // value are written as blanks; a value in matching quotes gets one more pair so it reads back unchanged.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
 
@@ -58,8 +78,14 @@ public:
     // old file or the new one. A symbolic link is followed and stays; the old file's mode is kept.
     // Does nothing without writes. Throws EIniFileException naming the full path, leaving the file
     // as it was, when it can't, also when the file exists but this user may not write it or it
-    // could not be read (so content never seen is never replaced).
+    // could not be read or was too large (so content never seen is never replaced), and when the
+    // path no longer names the file that was read.
     void UpdateFile();
+
+    // Which file was read and what it held; after an UpdateFile(), the file written.
+    const TSettingsStamp &Stamp() const;
+    // Whether the file exists but could not be read whole; a save of it is refused.
+    bool ReadFailed() const;
 
     // The file's bytes as UpdateFile() would write them: the bytes read, with the writes applied.
     std::string Contents() const;
@@ -67,6 +93,8 @@ public:
 private:
     struct Data;
     Data &Loaded() const;
+    // Loaded(), refusing a file too large to read.
+    const Data &Readable() const;
 
     std::filesystem::path FFileName;
     mutable std::unique_ptr<Data> FData;

@@ -187,12 +187,12 @@ int LoadBound(int count, std::vector<int> storedEntries)
     return std::min(count, std::max(reach, MinLoadBound));
 }
 
-void LoadComputers(IComputerList &list, const std::filesystem::path &path)
+TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path)
 {
     const TIniFile ini(path);
     const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
     if (count <= 0)
-        return;
+        return ini.Stamp();
     std::vector<int> stored;
     for (const std::string &section : ini.ReadSections()) {
         if (const int entry = entryNumber(section); entry > 0)
@@ -209,11 +209,16 @@ void LoadComputers(IComputerList &list, const std::filesystem::path &path)
         const std::string text = info->ComputerName;
         list.Append(text, std::move(info));
     }
+    return ini.Stamp();
 }
 
-void SaveComputers(const IComputerList &list, const std::filesystem::path &path)
+TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path,
+                             const TSettingsStamp &loaded, TSaveMode mode)
 {
     TIniFile ini(path);
+    // A file that can't be read fails below with the usual message.
+    if (loaded.known && mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && ini.Stamp() != loaded)
+        throw ESettingsChanged(PathDisplayText(path) + " は他のプログラムによって変更されています。上書きしますか?");
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
     std::string section;
@@ -224,4 +229,22 @@ void SaveComputers(const IComputerList &list, const std::filesystem::path &path)
         ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : std::string());
     }
     ini.UpdateFile();
+    return ini.Stamp();
+}
+
+std::string SettingsInstanceKey(const std::filesystem::path &path)
+{
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::weakly_canonical(path, error);
+    if (error) {
+        full = std::filesystem::absolute(path, error);
+        if (error)
+            full = path;
+    }
+    std::uint64_t hash = HashBytes(PathIdentityBytes(full.lexically_normal()));
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string key(16, '0');
+    for (std::size_t i = key.size(); i-- > 0; hash >>= 4)
+        key[i] = Digits[hash & 0x0F];
+    return key;
 }

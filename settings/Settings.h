@@ -2,6 +2,7 @@
 
 #include "core/Bytes.h"
 #include "core/ComputerList.h"
+#include "settings/SettingsStamp.h"
 
 #include <filesystem>
 #include <string>
@@ -36,8 +37,32 @@ int LoadBound(int count, std::vector<int> storedEntries);
 
 // Appends the stored computers to the list, unselected, in stored order. The list is not emptied
 // first. A failure in one entry keeps the rows appended before it and propagates. A missing or
-// unreadable file adds nothing and is not created. Reads at most LoadBound() entries.
-void LoadComputers(IComputerList &list, const std::filesystem::path &path);
-// Writes the count and every row's entry. All or nothing: on failure the file on disk is unchanged
-// and EIniFileException ("<path> に書き込めません") propagates.
-void SaveComputers(const IComputerList &list, const std::filesystem::path &path);
+// unreadable file adds nothing and is not created. Reads at most LoadBound() entries. A file larger
+// than MaxSettingsFileBytes adds nothing: EIniFileTooLarge ("<path> は大きすぎます (64 MiB まで)")
+// propagates. Returns what the load saw of the file, for the save.
+TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path);
+
+// What a save does with a file that changed since the load that gave its stamp.
+enum class TSaveMode
+{
+    IfUnchanged, // refuses with ESettingsChanged
+    Overwrite    // saves over it (the user said so), keeping what it holds beside our entries
+};
+
+// Writes the count and every row's entry into the file as it is on disk now. All or nothing: on
+// failure the file on disk is unchanged and EIniFileException ("<path> に書き込めません")
+// propagates; also when the path now names another file than the one this save read (a link or
+// file put there meanwhile), a file too large to read, or a shared file whose owner or group the
+// save can't keep.
+// loaded is what LoadComputers (or the last save) returned: with IfUnchanged, a file that differs
+// from it (another file, other bytes, another size or time of change; removed or newly made)
+// throws ESettingsChanged and writes nothing. The default stamp saves over whatever is there.
+// Returns the stamp of the file written, for a later save.
+TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path,
+                             const TSettingsStamp &loaded = TSettingsStamp(),
+                             TSaveMode mode = TSaveMode::IfUnchanged);
+
+// A short name for the settings file at path, the same in every process that uses that file (the
+// path made absolute and normal, links resolved where it exists): 16 hex digits, fit for a local
+// socket or a named mutex that lets a second start find the first.
+std::string SettingsInstanceKey(const std::filesystem::path &path);

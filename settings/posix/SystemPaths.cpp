@@ -36,9 +36,31 @@ std::filesystem::path WorkingDirectory()
             return dir;
         }
         if (errno != ERANGE)
-            return {};
+            break;
         dir.resize(2 * dir.size());
     }
+    // Removed while we run: the system still knows the path it had, so messages can name it.
+    std::string link(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/cwd", link.data(), link.size());
+        if (n < 0)
+            return {};
+        if (static_cast<std::size_t>(n) < link.size()) {
+            link.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        link.resize(2 * link.size());
+    }
+    constexpr std::string_view Deleted = " (deleted)";
+    if (!link.starts_with('/') || !link.ends_with(Deleted))
+        return {};
+    link.resize(link.size() - Deleted.size());
+    return link;
+}
+
+std::string PathIdentityBytes(const std::filesystem::path &path)
+{
+    return path.native();
 }
 
 std::size_t FileNameStart(const std::filesystem::path::string_type &path)

@@ -50,3 +50,11 @@ std::string PathDisplayText(const std::filesystem::path &path)
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, text.data(), length, nullptr, nullptr);
     return text;
 }
+
+std::string PathIdentityBytes(const std::filesystem::path &path)
+{
+    std::wstring upper = path.native();
+    if (!upper.empty())
+        CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    return PathDisplayText(upper);
+}
