@@ -1,0 +1,227 @@
+// Every value the program reads from a settings file (the count, and each entry's name and MAC
+// text) reads the same through our TIniFile as through the system's GetPrivateProfileStringA, for
+// files as Windows writes them and for hand-edited ones, except where the README says otherwise.
+
+#include "settings/IniFile.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestNames.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// A key neither reader finds reads as this, so "missing" and "empty" stay apart.
+const std::string Missing = "<missing>";
+
+bool IsUtf8(std::string_view bytes)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                               nullptr, 0) > 0;
+}
+
+std::string AnsiToUtf8(std::string_view bytes)
+{
+    const int inLength = static_cast<int>(bytes.size());
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, bytes.data(), inLength, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(wideLength, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), inLength, wide.data(), wideLength);
+    const int outLength =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(outLength, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, out.data(), outLength, nullptr, nullptr);
+    return out;
+}
+
+// The value as the original program read it: GetPrivateProfileStringA with a buffer of 2,048 bytes.
+// Its bytes are in the ANSI code page; they are given as UTF-8 by the README's rule (text that is
+// valid UTF-8 is UTF-8, anything else is in the legacy code page), so that a file a Japanese
+// Windows system wrote and a file saved by us compare alike.
+std::string SystemRead(const std::filesystem::path &file, const std::string &section, const std::string &key)
+{
+    char buffer[2048];
+    const DWORD length = GetPrivateProfileStringA(section.c_str(), key.c_str(), Missing.c_str(), buffer,
+                                                  sizeof buffer, file.string().c_str());
+    const std::string_view bytes(buffer, length);
+    return IsUtf8(bytes) ? std::string(bytes) : AnsiToUtf8(bytes);
+}
+
+struct Departure
+{
+    const char *file;
+    const char *section;
+    const char *key;
+    const char *why;
+};
+
+// Where our reader knowingly differs from the system's, as the README documents it. Each entry
+// must still differ, so the list can't outlive its reason. The other documented difference, UTF-8
+// values, is in SystemRead's decoding; the hand-written MAC forms lie above this layer, where both
+// readers give the same text.
+const Departure Departures[] = {
+    // The cut falls before a character that would not fit, never between its two bytes; the system
+    // cuts the bytes wherever the buffer ends.
+    {"shift_jis_pair_across_the_limit", "ComputerInfo1", "ComputerName",
+     "a value is cut at 2,047 bytes, never in the middle of a character"},
+};
+
+const Departure *FindDeparture(const std::string &file, const std::string &section, const std::string &key)
+{
+    for (const Departure &d : Departures) {
+        if (file == d.file && section == d.section && key == d.key)
+            return &d;
+    }
+    return nullptr;
+}
+
+struct OracleCase
+{
+    const char *name;
+    std::string_view bytes; // the file, or empty for dataFile
+    const char *dataFile;
+    bool needsCp932; // holds Shift-JIS bytes, which only a Japanese system reads as such
+};
+
+const std::string LongValue(3000, 'x');
+const std::string LongFile = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=" + LongValue +
+                             "\r\nMacAddress=001B213A4F5C\r\n";
+// A Shift-JIS pair (会) whose first byte is the 2,047th of the value.
+const std::string SjisAcrossLimit =
+    "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=" + std::string(2046, 'x') +
+    "\x89\xef" + "\r\n";
+// A Shift-JIS pair that ends with the 2,047th byte.
+const std::string SjisAtLimit =
+    "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=" + std::string(2045, 'x') +
+    "\x89\xef" + "\r\n";
+
+const OracleCase Cases[] = {
+    {"windows_shift_jis_fixture", {}, "windows-shift-jis.INI", true},
+    {"as_the_program_writes_it",
+     "[Settings]\r\nComputerCount=2\r\n[ComputerInfo1]\r\nComputerName=Office "
+     "PC\r\nMacAddress=001B213A4F5C\r\n"
+     "[ComputerInfo2]\r\nComputerName=NAS\r\nMacAddress=00E04C680001\r\n"sv,
+     nullptr, false},
+    {"lf_line_ends_and_no_final_line_end",
+     "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\nMacAddress=001B213A4F5C"sv, nullptr,
+     false},
+    {"names_in_other_letter_case",
+     "[settings]\nCOMPUTERCOUNT=2\n[computerinfo1]\ncomputername=Pc\nMACADDRESS=001b213a4f5c\n"
+     "[COMPUTERINFO2]\nComputerNAME=Two\nmacaddress=00:1b:21:3a:4f:5c\n"sv,
+     nullptr, false},
+    {"sections_in_another_order",
+     "[ComputerInfo2]\nMacAddress=00E04C680001\nComputerName=NAS\n[ComputerInfo1]\nComputerName=PC\n"
+     "[Settings]\nComputerCount=2\n"sv,
+     nullptr, false},
+    {"blanks_around_names_and_values",
+     "  [Settings]  \n  ComputerCount  =  2  \n[ComputerInfo1]\n\tComputerName\t=\t Two  words \t\n"
+     "MacAddress = 00-1B-21-3A-4F-5C \n[ ComputerInfo2 ]\nComputerName= x\n"sv,
+     nullptr, false},
+    {"empty_values_and_no_equals_sign",
+     "[Settings]\nComputerCount=\n[ComputerInfo1]\nComputerName=\nMacAddress\n[ComputerInfo2]\nComputerName\n"sv,
+     nullptr, false},
+    {"quotes",
+     "[Settings]\nComputerCount=8\n[ComputerInfo1]\nComputerName=\"Quoted "
+     "PC\"\n[ComputerInfo2]\nComputerName='Single'\n"
+     "[ComputerInfo3]\nComputerName=\"half'\n[ComputerInfo4]\nComputerName=\"open\n[ComputerInfo5]"
+     "\nComputerName=\"\n"
+     "[ComputerInfo6]\nComputerName=\"\"\n[ComputerInfo7]\nComputerName=a\"b\"c\n[ComputerInfo8]\n"
+     "ComputerName=  \" padded \"  \nMacAddress=\"001B213A4F5C\"\n"sv,
+     nullptr, false},
+    {"quoted_count", "[Settings]\nComputerCount=\"1\"\n[ComputerInfo1]\nComputerName='PC'\n"sv, nullptr,
+     false},
+    {"duplicate_sections_and_keys",
+     "[Settings]\nComputerCount=1\nComputerCount=2\n[ComputerInfo1]\nComputerName=first\nComputerName="
+     "second\n"
+     "[ComputerInfo2]\nComputerName=two\n[computerinfo1]\nComputerName=third\nMacAddress=0A0B0C0D0E0F\n"
+     "[Settings]\nComputerCount=3\n"sv,
+     nullptr, false},
+    {"lone_cr_line_ends",
+     "[Settings]\rComputerCount=1\r[ComputerInfo1]\rComputerName=CR only\rMacAddress=001B213A4F5C\r"sv,
+     nullptr, false},
+    {"cr_cr_lf_line_ends",
+     "[Settings]\r\r\nComputerCount=1\r\r\n[ComputerInfo1]\r\r\nComputerName=PC\r\r\nMacAddress=001B213A4F5C\r\r\n"sv,
+     nullptr, false},
+    {"ctrl_z_at_the_end_of_the_file", "[Settings]\r\nComputerCount=1\x1a"sv, nullptr, false},
+    {"ctrl_z_vt_ff_around_names_and_values",
+     "[Settings]\n\x0b ComputerCount\x0c=\x1a"
+     "1\x0b\n[ComputerInfo1]\n\x1a"
+     "ComputerName\x1a=\x0cPC\x0c\nMacAddress=\x0b"
+     "001B213A4F5C\x1a\n"sv,
+     nullptr, false},
+    {"nul_in_a_value",
+     "[Settings]\nComputerCount=1\0 2\n[ComputerInfo1]\nComputerName=PC\0junk\nMacAddress=001B\0"
+     "213A4F5C\n"sv,
+     nullptr, false},
+    {"keys_before_any_section",
+     "ComputerCount=5\nComputerName=orphan\n[Settings]\nComputerCount=1\n[ComputerInfo1]\nMacAddress=001B213A4F5C\n"sv,
+     nullptr, false},
+    {"comments",
+     "; a comment\n# another\n[Settings]\n;ComputerCount=9\n#ComputerCount=8\nComputerCount=1 ; not a "
+     "comment\n"
+     "[ComputerInfo1]\n; ComputerName=commented\nComputerName=PC # not one either\n"sv,
+     nullptr, false},
+    {"text_after_a_section_header",
+     "[Settings] ; trailing\nComputerCount=1\n[ComputerInfo1]x\nComputerName=PC\n"sv, nullptr, false},
+    {"value_of_3000_bytes", LongFile, nullptr, false},
+    {"utf8_name", "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=会議室のPC\n"sv, nullptr,
+     false},
+    {"shift_jis_name",
+     "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=\x89\xef\x8b\x63\x8e\xba PC\r\n"sv,
+     nullptr, true},
+    {"shift_jis_pair_across_the_limit", SjisAcrossLimit, nullptr, true},
+    {"shift_jis_pair_ending_at_the_limit", SjisAtLimit, nullptr, true},
+};
+
+class ProfileOracle : public ::testing::TestWithParam<OracleCase>
+{};
+
+TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
+{
+    const OracleCase &c = GetParam();
+    if (c.needsCp932 && GetACP() != 932)
+        GTEST_SKIP() << "Shift-JIS values read as such only where the ANSI code page is 932 (a Japanese "
+                        "system, or Wine with LC_ALL=ja_JP.UTF-8); here it is "
+                     << GetACP();
+    TTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::filesystem::path file = dir.FilePath("pellmora.INI");
+    ASSERT_TRUE(WriteFile(file, c.dataFile ? ReadFile(DataFile(c.dataFile)) : std::string(c.bytes)));
+
+    const TIniFile ini(file);
+    std::vector<std::pair<std::string, std::string>> keys = {{"Settings", "ComputerCount"}};
+    const std::string count = SystemRead(file, "Settings", "ComputerCount");
+    EXPECT_EQ(ini.ReadInteger("Settings", "ComputerCount", 0),
+              TryStrToInt(count == Missing ? "" : count).value_or(0));
+    // The entries up to the count, and a few more, in case the readers disagree on the count.
+    const int entries = std::clamp(TryStrToInt(count).value_or(0), 0, 16) + 2;
+    for (int i = 1; i <= entries; ++i) {
+        keys.emplace_back("ComputerInfo" + std::to_string(i), "ComputerName");
+        keys.emplace_back("ComputerInfo" + std::to_string(i), "MacAddress");
+    }
+    for (const auto &[section, key] : keys) {
+        SCOPED_TRACE(section + "/" + key);
+        const std::string ours = ini.ReadString(section, key, Missing);
+        const std::string system = SystemRead(file, section, key);
+        if (const Departure *d = FindDeparture(c.name, section, key))
+            EXPECT_NE(ours, system) << "listed as a departure (" << d->why << "), but both read it alike";
+        else
+            EXPECT_EQ(ours, system);
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<OracleCase> &row)
+{
+    return TestName(row.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileOracle, ::testing::ValuesIn(Cases), CaseName);
+
+} // namespace
