@@ -39,8 +39,15 @@ inside() {
     wine_session_start "$state" "$work"
 
     drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
-    expect() { # what, actual, expected
-        [[ "$2" == "$3" ]] || fail "$1:"$'\n'"got:      ${2//$'\n'/ | }"$'\n'"expected: ${3//$'\n'/ | }"
+    expect() { # what, expected, then the command whose output must become it (real input and
+        # posted clicks take effect a moment later; a few seconds are given)
+        local what=$1 want=$2 got
+        shift 2
+        for _ in $(seq 50); do
+            got=$("$@") && [[ $got == "$want" ]] && return 0
+            sleep 0.1
+        done
+        fail "$what:"$'\n'"got:      ${got//$'\n'/ | }"$'\n'"expected: ${want//$'\n'/ | }"
     }
     start() { # starts pellmora.exe in the directory given
         app_dir=$1
@@ -86,11 +93,11 @@ inside() {
     }
     typed() { # real key strokes into the focused field
         xdotool type --delay 60 "$1"
-        sleep 0.3
+        sleep 0.1
     }
     key() {
         xdotool key --delay 60 "$@"
-        sleep 0.3
+        sleep 0.1
     }
 
     local alpha bravo charlie
@@ -102,77 +109,76 @@ inside() {
     mkdir -p "$work/run1"
     cp "$data/pellmora.INI" "$work/run1/pellmora.INI"
     start "$work/run1"
-    expect "rows from the settings file" "$(drv rows)" $'Alpha\n会議室のNAS\nCharlie'
-    expect "the menu bar" "$(drv menus)" $'ファイル\n\t201 1 終了\n編集\n\t202 1 追加\n\t203 0 変更\n\t204 0 削除\n操作\n\t205 0 WakeOnLan'
-    expect "nothing selected after the load" "$(drv selected)" ""
-    expect "command states, no row selected" "$(drv states)" "$S0"
+    expect "rows from the settings file" $'Alpha\n会議室のNAS\nCharlie' drv rows
+    expect "the menu bar" $'ファイル\n\t201 1 終了\n編集\n\t202 1 追加\n\t203 0 変更\n\t204 0 削除\n操作\n\t205 0 WakeOnLan' drv menus
+    expect "nothing selected after the load" "" drv selected
+    expect "command states, no row selected" "$S0" drv states
     click_row 0
-    expect "selection after a click" "$(drv selected)" "0"
-    expect "command states, one row selected" "$(drv states)" "$S1"
+    expect "selection after a click" "0" drv selected
+    expect "command states, one row selected" "$S1" drv states
     click_row 2 ctrl
-    expect "selection after a Ctrl+click" "$(drv selected)" "0 2"
-    expect "command states, two rows selected" "$(drv states)" "$S2"
+    expect "selection after a Ctrl+click" "0 2" drv selected
+    expect "command states, two rows selected" "$S2" drv states
 
     # "WakeOnLan": three datagrams per selected row, rows in list order.
     drv click Button1 || fail "WakeOnLan could not be clicked"
     wait_datagrams 6
-    expect "datagrams of the wake" "$(cat "$work/datagrams")" "$alpha"$'\n'"$alpha"$'\n'"$alpha"$'\n'"$charlie"$'\n'"$charlie"$'\n'"$charlie"
-    expect "selection after the wake" "$(drv selected)" "0 2"
+    expect "datagrams of the wake" "$alpha"$'\n'"$alpha"$'\n'"$alpha"$'\n'"$charlie"$'\n'"$charlie"$'\n'"$charlie" cat "$work/datagrams"
+    expect "selection after the wake" "0 2" drv selected
     click_row 0 ctrl
     click_row 2 ctrl
-    expect "selection after Ctrl+clicking both again" "$(drv selected)" ""
-    expect "command states after Ctrl+clicking both again" "$(drv states)" "$S0"
+    expect "selection after Ctrl+clicking both again" "" drv selected
+    expect "command states after Ctrl+clicking both again" "$S0" drv states
     drv select 1
-    expect "command states after a selection change" "$(drv states)" "$S1"
+    expect "command states after a selection change" "$S1" drv states
     drv menu WakeOnLan1 || fail "操作 → WakeOnLan could not be chosen"
     wait_datagrams 9
-    expect "datagrams of the wake from the menu" "$(tail -n 3 "$work/datagrams")" "$bravo"$'\n'"$bravo"$'\n'"$bravo"
+    expect "datagrams of the wake from the menu" "$bravo"$'\n'"$bravo"$'\n'"$bravo" tail -n 3 "$work/datagrams"
 
     # "追加" with the keyboard: OK with everything empty, then with two octets missing.
     drv click Button2 || fail "追加 could not be clicked"
     dialog_up 追加
-    expect "the dialog as it opens" "$(drv dialog 追加)" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit'
+    expect "the dialog as it opens" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit' drv dialog 追加
     key Return
     drv wait-box 入力エラー || fail "no 入力エラー box for the empty name"
-    expect "the box for the empty name" "$(drv box 入力エラー)" $'text=Computer Nameを入力してください\nicon=0\nbutton=1 OK'
+    expect "the box for the empty name" $'text=Computer Nameを入力してください\nicon=0\nbutton=1 OK' drv box 入力エラー
     drv dismiss 入力エラー || fail "the box did not go"
-    expect "the dialog after the box" "$(drv dialog 追加)" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit'
+    expect "the dialog after the box" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit' drv dialog 追加
     typed "Added PC"
     key Tab
     # Upper-case letters, ":" and "g" are dropped; two digits move on to the next octet.
     typed "a1:B"
     typed "bG2c3"
     typed "d4"
-    expect "the dialog with four octets typed" "$(drv dialog 追加)" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5'
+    expect "the dialog with four octets typed" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5' drv dialog 追加
     key Return
     drv wait-box 入力エラー || fail "no 入力エラー box for the missing octets"
-    expect "the box for a missing octet" "$(drv box 入力エラー)" $'text=Mac Addressを入力してください\nicon=0\nbutton=1 OK'
+    expect "the box for a missing octet" $'text=Mac Addressを入力してください\nicon=0\nbutton=1 OK' drv box 入力エラー
     key Return
     drv wait-gone-box 入力エラー || fail "Enter did not dismiss the box"
-    expect "the dialog after the second box" "$(drv dialog 追加)" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5'
+    expect "the dialog after the second box" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5' drv dialog 追加
     typed "e5f6"
-    expect "the dialog complete" "$(drv dialog 追加)" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [e5] [f6]\nfocus=OK'
+    expect "the dialog complete" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [e5] [f6]\nfocus=OK' drv dialog 追加
     key Return
     drv wait-gone-dialog 追加 || fail "the dialog stayed open after OK"
-    expect "rows after the add" "$(drv rows)" $'Alpha\n会議室のNAS\nCharlie\nAdded PC'
-    expect "selection after the add" "$(drv selected)" "1"
-    expect "command states after the add" "$(drv states)" "$S1"
+    expect "rows after the add" $'Alpha\n会議室のNAS\nCharlie\nAdded PC' drv rows
+    expect "selection after the add" "1" drv selected
+    expect "command states after the add" "$S1" drv states
 
     # "削除" from the menu: the first and the third row.
     click_row 0
     click_row 2 ctrl
     drv menu N7 || fail "編集 → 削除 could not be chosen"
-    wait_for 50 eval '[[ $(drv rows | wc -l) -eq 2 ]]' || true
-    expect "rows after deleting two" "$(drv rows)" $'会議室のNAS\nAdded PC'
-    expect "selection after the delete" "$(drv selected)" ""
-    expect "command states after the delete" "$(drv states)" "$S0"
+    expect "rows after deleting two" $'会議室のNAS\nAdded PC' drv rows
+    expect "selection after the delete" "" drv selected
+    expect "command states after the delete" "$S0" drv states
 
     # "ファイル" → "終了" saves the changed list.
     drv menu N2 || fail "ファイル → 終了 could not be chosen"
     ended "終了"
     cmp "$work/run1/pellmora.INI" "$data/after-add-and-delete.INI" ||
         fail "settings file after the changes:"$'\n'"$(od -c "$work/run1/pellmora.INI")"
-    expect "files in the working directory" "$(ls -A "$work/run1")" "pellmora.INI"
+    expect "files in the working directory" "pellmora.INI" ls -A "$work/run1"
 
     # 2. The same list, a wake, the close box: nothing is written.
     mkdir -p "$work/run2"
@@ -183,27 +189,27 @@ inside() {
     click_row 1
     drv click Button1 || fail "WakeOnLan could not be clicked"
     wait_datagrams 12
-    expect "datagrams of the second run" "$(tail -n 3 "$work/datagrams")" "$bravo"$'\n'"$bravo"$'\n'"$bravo"
+    expect "datagrams of the second run" "$bravo"$'\n'"$bravo"$'\n'"$bravo" tail -n 3 "$work/datagrams"
     drv close
     ended "the close box"
     cmp "$work/run2/pellmora.INI" "$data/pellmora.INI" || fail "the unchanged list was rewritten"
-    expect "the file's inode, time and size" "$(stat -c '%i %Y %s' "$work/run2/pellmora.INI")" "$before"
-    expect "files in the working directory" "$(ls -A "$work/run2")" "pellmora.INI"
+    expect "the file's inode, time and size" "$before" stat -c '%i %Y %s' "$work/run2/pellmora.INI"
+    expect "files in the working directory" "pellmora.INI" ls -A "$work/run2"
 
     # 3. No list: an add cancelled, then the close box writes nothing.
     mkdir -p "$work/run3"
     start "$work/run3"
-    expect "rows without a settings file" "$(drv rows)" ""
-    expect "command states without a settings file" "$(drv states)" "$S0"
+    expect "rows without a settings file" "" drv rows
+    expect "command states without a settings file" "$S0" drv states
     drv menu N5 || fail "編集 → 追加 could not be chosen"
     dialog_up 追加
     typed "Cancelled"
     drv click Cancel
     drv wait-gone-dialog 追加 || fail "Cancel did not close the dialog"
-    expect "rows after a cancelled add" "$(drv rows)" ""
+    expect "rows after a cancelled add" "" drv rows
     drv close
     ended "the close box"
-    expect "files after closing an unchanged empty list" "$(ls -A "$work/run3")" ""
+    expect "files after closing an unchanged empty list" "" ls -A "$work/run3"
 
     # 4. No list: an add, then the close box writes a new file.
     mkdir -p "$work/run4"
@@ -213,10 +219,10 @@ inside() {
     typed "New PC"
     key Tab
     typed "001b2c3d4e5f"
-    expect "the dialog complete" "$(drv dialog 追加)" $'name=New PC\nmac=[00] [1b] [2c] [3d] [4e] [5f]\nfocus=OK'
+    expect "the dialog complete" $'name=New PC\nmac=[00] [1b] [2c] [3d] [4e] [5f]\nfocus=OK' drv dialog 追加
     key Return
     drv wait-gone-dialog 追加 || fail "the dialog stayed open after OK"
-    expect "rows after adding to an empty list" "$(drv rows)" "New PC"
+    expect "rows after adding to an empty list" "New PC" drv rows
     drv close
     ended "the close box"
     cmp "$work/run4/pellmora.INI" "$data/new-list.INI" ||
