@@ -114,6 +114,13 @@ HWND Dialog(const wchar_t *caption)
     return Visible(FindWindowW(InputFormClass, caption));
 }
 
+// The entry dialog, whichever command opened it.
+HWND EntryDialog()
+{
+    HWND dialog = Dialog(L"追加");
+    return dialog ? dialog : Dialog(L"変更");
+}
+
 HWND Box(const wchar_t *caption)
 {
     return Visible(FindWindowW(L"#32770", caption));
@@ -346,10 +353,7 @@ int Click(const wchar_t *name)
         if (HWND main = MainOrFail())
             window = GetDlgItem(main, id);
     } else if (int dialogId = IdOf(DialogControls, name)) {
-        HWND dialog = Dialog(L"追加");
-        if (!dialog)
-            dialog = Dialog(L"変更");
-        if (dialog)
+        if (HWND dialog = EntryDialog())
             window = GetDlgItem(dialog, dialogId);
     } else {
         return Fail(L"unknown button " + std::wstring(name), 2);
@@ -470,10 +474,7 @@ int Point(const wchar_t *name)
         if (HWND main = MainOrFail())
             control = ListOf(main);
     } else if (int dialogId = IdOf(DialogControls, name)) {
-        HWND dialog = Dialog(L"追加");
-        if (!dialog)
-            dialog = Dialog(L"変更");
-        if (dialog)
+        if (HWND dialog = EntryDialog())
             control = GetDlgItem(dialog, dialogId);
     }
     if (!control)

@@ -67,7 +67,9 @@ inside() {
     wine start "$shortcut" >"$work/app.log" 2>&1 &
     local app_pid=$!
     drv wait-main || fail "the program did not come up from the shortcut: $(cat "$work/app.log")"
-    expect "rows of the list in the profile folder" "$(drv rows)" $'Alpha\n会議室のNAS\nCharlie'
+    local rows=$'Alpha\n会議室のNAS\nCharlie'
+    wait_for 50 eval '[[ $(drv rows) == "$rows" ]]' ||
+        fail "rows of the list in the profile folder: $(drv rows | tr '\n' '|')"
     drv select 0
     drv click Button4 || fail "削除 could not be clicked"
     wait_for 50 eval '[[ $(drv rows | wc -l) -eq 2 ]]' || fail "the delete did not happen"
