@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include <climits>
+#include <cwctype>
 #include <fstream>
 #include <sstream>
 
@@ -541,6 +542,193 @@ TEST_F(SettingsTest, ReadOnlyFileRefusesTheSave)
     EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
     std::filesystem::permissions(Path(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
+}
+
+// ---- A file changed since the load ----
+
+struct ChangedCase
+{
+    const char *name;
+    bool fileAtLoad;
+    std::string how; // rename, rewrite, touch, remove, create
+};
+
+class ChangedSinceLoad : public SettingsTest, public ::testing::WithParamInterface<ChangedCase>
+{};
+
+// Another program (or another Pellmora) changed the file after our load: the save asks instead of
+// dropping their change, and saves over it, keeping what it holds beside our entries, when told to.
+TEST_P(ChangedSinceLoad, AsksThenOverwrites)
+{
+    const ChangedCase &c = GetParam();
+    const std::string ours = "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=a\nMacAddress=\n";
+    if (c.fileAtLoad) {
+        ASSERT_TRUE(WriteFile(Path(), ours));
+    }
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, Path());
+    EXPECT_TRUE(loaded.known);
+    EXPECT_EQ(loaded.existed, c.fileAtLoad);
+    list.Add("b", TBytes(6, 0x02));
+
+    const std::string theirs = "[Other]\nAdded=by another program\n";
+    if (c.how == "rename") {
+        ASSERT_TRUE(WriteFile(FDir.FilePath("staged"), theirs));
+        std::filesystem::rename(FDir.FilePath("staged"), Path());
+    } else if (c.how == "rewrite" || c.how == "create") {
+        ASSERT_TRUE(WriteFile(Path(), theirs));
+    } else if (c.how == "same size") {
+        std::string other = ours;
+        other[other.find("=a")] = '!';
+        ASSERT_TRUE(WriteFile(Path(), other));
+    } else {
+        ASSERT_TRUE(std::filesystem::remove(Path()));
+    }
+    const bool existsNow = std::filesystem::exists(Path());
+    const std::string before = existsNow ? ReadFile(Path()) : std::string();
+
+    try {
+        SaveComputers(list, Path(), loaded);
+        ADD_FAILURE() << "the save went over the changed file";
+    } catch (const ESettingsChanged &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " は他のプログラムによって変更されています。上書きしますか?");
+        EXPECT_STREQ(e.ClassName(), "ESettingsChanged");
+    }
+    EXPECT_EQ(std::filesystem::exists(Path()), existsNow);
+    EXPECT_EQ(existsNow ? ReadFile(Path()) : std::string(), before);
+    EXPECT_EQ(Entries(FDir.Path()), existsNow ? std::vector<std::string>{"pellmora.INI"} : std::vector<std::string>{});
+
+    const TSettingsStamp saved = SaveComputers(list, Path(), loaded, TSaveMode::Overwrite);
+    EXPECT_EQ(LoadedRows(Path()), (c.fileAtLoad ? TRows{"a|", "b|020202020202"} : TRows{"b|020202020202"}));
+    if (c.how == "rename" || c.how == "rewrite" || c.how == "create") {
+        EXPECT_EQ(TIniFile(Path()).ReadString("Other", "Added", ""), "by another program");
+    }
+    // The stamp of that save lets the next one through; a change after it is found again.
+    list.Add("c", TBytes(6, 0x03));
+    const TSettingsStamp again = SaveComputers(list, Path(), saved);
+    EXPECT_EQ(LoadedRows(Path()), Rows(list));
+    ASSERT_TRUE(WriteFile(Path(), ReadFile(Path()) + "; touched\n"));
+    EXPECT_THROW(SaveComputers(list, Path(), again), ESettingsChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChangedSinceLoad,
+                         ::testing::Values(ChangedCase{"replaced by a rename", true, "rename"},
+                                           ChangedCase{"rewritten in place", true, "rewrite"},
+                                           ChangedCase{"rewritten with the same size", true, "same size"},
+                                           ChangedCase{"removed", true, "remove"},
+                                           ChangedCase{"made where the load found none", false, "create"}),
+                         [](const auto &p) { return TestName(p.param.name); });
+
+TEST_F(SettingsTest, UnchangedFileSavesWithItsStamp)
+{
+    ASSERT_TRUE(WriteFile(Path(), "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=a\n"));
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, Path());
+    list.Add("b", TBytes(6, 0x02));
+    const TSettingsStamp saved = SaveComputers(list, Path(), loaded);
+    EXPECT_TRUE(saved.known && saved.existed);
+    EXPECT_FALSE(saved == loaded);
+    EXPECT_EQ(LoadedRows(Path()), (TRows{"a|", "b|020202020202"}));
+
+    // No file at the load and none now: the save makes it.
+    const std::filesystem::path fresh = FDir.FilePath("fresh.INI");
+    TMemoryComputerList none;
+    const TSettingsStamp nothing = LoadComputers(none, fresh);
+    EXPECT_TRUE(nothing.known);
+    EXPECT_FALSE(nothing.existed);
+    none.Add("n", TBytes(6, 0x01));
+    SaveComputers(none, fresh, nothing);
+    EXPECT_EQ(LoadedRows(fresh), TRows{"n|010101010101"});
+}
+
+// ---- Files too large to be a list ----
+
+struct LargeCase
+{
+    const char *name;
+    std::uintmax_t size;
+};
+
+class TooLargeFile : public SettingsTest, public ::testing::WithParamInterface<LargeCase>
+{};
+
+// Refused before a byte is read (the file is sparse: reading it would cost its whole size), and
+// never replaced.
+TEST_P(TooLargeFile, RefusedAtLoadAndSave)
+{
+    ASSERT_TRUE(WriteFile(Path(), "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=a\n"));
+    std::filesystem::resize_file(Path(), GetParam().size);
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, Path());
+        ADD_FAILURE() << "the load read the file";
+    } catch (const EIniFileTooLarge &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " は大きすぎます (64 MiB まで)");
+        EXPECT_STREQ(e.ClassName(), "EIniFileTooLarge");
+    }
+    EXPECT_EQ(list.Count(), 0);
+
+    list.Add("b", TBytes(6, 0x02));
+    try {
+        SaveComputers(list, Path());
+        ADD_FAILURE() << "the save replaced the file";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " に書き込めません");
+        EXPECT_STREQ(e.ClassName(), "EIniFileException");
+    }
+    EXPECT_EQ(std::filesystem::file_size(Path()), GetParam().size);
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TooLargeFile,
+                         ::testing::Values(LargeCase{"one byte over 64 MiB", (std::uintmax_t{64} << 20) + 1},
+                                           LargeCase{"2 GB", std::uintmax_t{2} << 30}),
+                         [](const auto &p) { return TestName(p.param.name); });
+
+// ---- Names the window may hand over ----
+
+TEST_F(SettingsTest, ByteOrderMarkAndNulInNames)
+{
+    TMemoryComputerList list;
+    list.Add("\xEF\xBB\xBFPC", TBytes(6, 0x01));
+    list.Add("\xEF\xBB\xBF", TBytes(6, 0x02));
+    list.Add("a\0b\0"s + "\xEF\xBB\xBF", TBytes(6, 0x03));
+    SaveComputers(list, Path());
+    EXPECT_EQ(ReadFile(Path()).find('\0'), std::string::npos);
+    EXPECT_EQ(LoadedRows(Path()), (TRows{"\xEF\xBB\xBFPC|010101010101", "\xEF\xBB\xBF|020202020202",
+                                         "a b \xEF\xBB\xBF|030303030303"}));
+    // Saved again over itself, the mark at the start of a name still stays.
+    TMemoryComputerList loaded;
+    LoadComputers(loaded, Path());
+    SaveComputers(loaded, Path());
+    EXPECT_EQ(LoadedRows(Path()), Rows(loaded));
+}
+
+// ---- One key per settings file ----
+
+TEST_F(SettingsTest, InstanceKeyNamesTheFile)
+{
+    const std::string key = SettingsInstanceKey(Path());
+    ASSERT_EQ(key.size(), 16u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(SettingsInstanceKey(FDir.Path() / "." / "pellmora.INI"), key);
+    EXPECT_EQ(SettingsInstanceKey(FDir.Path() / "sub" / ".." / "pellmora.INI"), key);
+    EXPECT_NE(SettingsInstanceKey(FDir.FilePath("other.INI")), key);
+    EXPECT_EQ(SettingsInstanceKey(Path()), key); // the file's existence doesn't matter
+    ASSERT_TRUE(WriteFile(Path(), ""));
+    EXPECT_EQ(SettingsInstanceKey(Path()), key);
+
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(FDir.Path());
+    const std::string relative = SettingsInstanceKey("pellmora.INI");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(relative, key);
+    if (OnWindows) {
+        auto upper = Path().native();
+        for (auto &c : upper)
+            c = static_cast<std::remove_reference_t<decltype(c)>>(std::towupper(static_cast<std::wint_t>(c)));
+        EXPECT_EQ(SettingsInstanceKey(std::filesystem::path(upper)), key);
+    }
 }
 
 } // namespace
