@@ -1,4 +1,5 @@
-// Hostile settings files: the load finishes, shows what it can and never crashes. Each load runs
+// Hostile settings files up to the size limit (files above it are refused before they are read):
+// the load finishes, shows what it can and never crashes. Each load runs
 // in a forked child that measures its own time and peak memory; only memory is bounded here, and
 // generously. A watchdog ends a child whose memory runs past twice its bound.
 
@@ -115,21 +116,21 @@ pid_t StartWatchdog(pid_t child, std::int64_t limitKb)
 void LongName(TStreamWriter &out)
 {
     out << "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=";
-    Repeat(out, 'n', 200 * Megabyte);
+    Repeat(out, 'n', 60 * Megabyte);
     out << "\nMacAddress=001B213A4F5C\n";
 }
 
 void LongMac(TStreamWriter &out)
 {
     out << "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=pc\nMacAddress=";
-    Repeat(out, 'A', 200 * Megabyte);
+    Repeat(out, 'A', 60 * Megabyte);
     out << "\n";
 }
 
 void LongLastLine(TStreamWriter &out)
 {
     out << "[Settings]\r\nComputerCount=2\r\n[ComputerInfo1]\r\nComputerName=pc\r\n[";
-    Repeat(out, '=', 200 * Megabyte);
+    Repeat(out, '=', 60 * Megabyte);
 }
 
 void MillionSections(TStreamWriter &out)
@@ -180,9 +181,9 @@ void Garbage64(TStreamWriter &out)
 
 void GarbageAroundCount(TStreamWriter &out)
 {
-    Garbage(out, 32 * Megabyte, 11);
+    Garbage(out, 31 * Megabyte, 11);
     out << "\n[Settings]\nComputerCount=2\n";
-    Garbage(out, 32 * Megabyte, 13);
+    Garbage(out, 31 * Megabyte, 13);
 }
 
 // Lone CRs, ^Z and NUL bytes in bulk: every byte a line end or a blank or a stop.
@@ -192,7 +193,7 @@ void ControlCharacters(TStreamWriter &out)
     std::string chunk;
     for (int i = 0; i < (1 << 20); ++i)
         chunk += "\r\x1a\v\f\0"sv[static_cast<std::size_t>(i % 5)];
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 62; ++i)
         out << chunk;
 }
 
@@ -287,9 +288,9 @@ TEST_P(LoadFinishes, WithinMemory)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadFinishes,
-    ::testing::Values(HostileCase{"a 200 MB name", LongName, 1, 2047, 6, 3000},
-                      HostileCase{"a 200 MB MAC address", LongMac, 1, 2, 1023, 3000},
-                      HostileCase{"a 200 MB last line", LongLastLine, 2, 2, 0, 3000},
+    ::testing::Values(HostileCase{"a 60 MB name", LongName, 1, 2047, 6, 3000},
+                      HostileCase{"a 60 MB MAC address", LongMac, 1, 2, 1023, 3000},
+                      HostileCase{"a 60 MB last line", LongLastLine, 2, 2, 0, 3000},
                       HostileCase{"a million sections", MillionSections, 3, 3, 6, 3000},
                       HostileCase{"a million entries", MillionEntries, 1000000, 10, 6, 6000},
                       HostileCase{"ComputerCount=2147483647", HugeCount, MinLoadBound, 3, 0, 200},
@@ -297,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   0, 200},
                       HostileCase{"binary garbage", Garbage64, 0, Any, Any, 2000},
                       HostileCase{"binary garbage around a count", GarbageAroundCount, 2, 0, 0, 2000},
-                      HostileCase{"64 MB of CR, ^Z, \\v, \\f and NUL", ControlCharacters, 1, 2, 0, 3000}),
+                      HostileCase{"62 MB of CR, ^Z, \\v, \\f and NUL", ControlCharacters, 1, 2, 0, 3000}),
     [](const auto &p) { return TestName(p.param.name); });
 
 } // namespace

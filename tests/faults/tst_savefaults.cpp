@@ -225,6 +225,8 @@ TEST_F(SaveFaults, KilledDuringSaves)
     SaveComputers(small, FPath);
     EXPECT_EQ(Difference(Loaded(FPath), small), "");
     EXPECT_EQ(TIniFile(FPath).ReadString("Other", "keep", ""), "me");
+    // The next save takes away what the killed ones left.
+    EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
 }
 
 // ---- Saves that can't be written: one table for every way ----
@@ -444,5 +446,165 @@ INSTANTIATE_TEST_SUITE_P(Table, FileReplacedBetweenLoadAndSave,
                                            ReplacedCase{"rewritten in place", "rewrite"},
                                            ReplacedCase{"removed", "remove"}),
                          [](const auto &p) { return TestName(p.param.name); });
+
+// ---- Other users in the same folder ----
+
+enum class Shared
+{
+    ForeignLinkBeforeStart,
+    ForeignLinkAfterLoad,
+    OwnLinkInStickyFolder,
+    FolderOwnersLink,
+    GroupFileByOtherMember,
+    GroupFileByOwner,
+    GroupFileByRoot
+};
+
+struct SharedCase
+{
+    const char *name;
+    Shared kind;
+};
+
+class SharedFolder : public SaveFaults, public ::testing::WithParamInterface<SharedCase>
+{};
+
+// Becomes uid with the given groups, keeping root as the saved user id so the case can plant what
+// another user would.
+std::string BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups)
+{
+    if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, 0) != 0 ||
+        ::setresuid(uid, uid, 0) != 0)
+        return Errno(("can't become user " + std::to_string(uid)).c_str());
+    return {};
+}
+
+// Users: 1001 saves its list, 1002 is another user (in a sticky folder, the one who plants links;
+// in a group folder, another member of group 1500), 1003 owns a sticky folder.
+TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    const Shared kind = GetParam().kind;
+    const bool sticky = kind != Shared::GroupFileByOtherMember && kind != Shared::GroupFileByOwner &&
+                        kind != Shared::GroupFileByRoot;
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
+    const std::filesystem::path shared = FDir.FilePath("shared");
+    const std::filesystem::path home = FDir.FilePath("home");
+    const std::filesystem::path file = shared / FileName;
+    const std::filesystem::path victim = home / "private";
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    ASSERT_TRUE(std::filesystem::create_directory(home));
+    ASSERT_EQ(::chown(home.c_str(), 1001, 1001), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFile(victim, OriginalFile()));
+    ASSERT_EQ(::chown(victim.c_str(), 1001, 1001), 0);
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    if (sticky) {
+        ASSERT_EQ(::chown(shared.c_str(), kind == Shared::FolderOwnersLink ? 1003 : 0, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    } else {
+        ASSERT_EQ(::chown(shared.c_str(), 0, 1500), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+        ASSERT_TRUE(WriteFile(file, OriginalFile()));
+        ASSERT_EQ(::chown(file.c_str(), 1001, 1500), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    }
+    // The victim's file through a link at the settings path, owned by whoever planted it.
+    const auto plantLink = [&](uid_t owner) -> std::string {
+        if (::seteuid(0) != 0 || ::symlink(victim.c_str(), file.c_str()) != 0 ||
+            ::lchown(file.c_str(), owner, owner) != 0)
+            return Errno("planting the link");
+        return {};
+    };
+    if (kind == Shared::ForeignLinkBeforeStart) {
+        ASSERT_EQ(plantLink(1002), "");
+    } else if (kind == Shared::OwnLinkInStickyFolder) {
+        ASSERT_EQ(plantLink(1001), "");
+    } else if (kind == Shared::FolderOwnersLink) {
+        ASSERT_EQ(plantLink(1003), "");
+    }
+
+    TMemoryComputerList list;
+    list.Add("mine", MacFor(1, 'M'));
+    EXPECT_CHILD(RunInChild([&]() -> TChildResult {
+        const uid_t saver = kind == Shared::GroupFileByOtherMember ? 1002 : kind == Shared::GroupFileByRoot ? 0 : 1001;
+        if (saver != 0) {
+            if (const std::string why = BecomeUser(saver, saver, {saver, 1500}); !why.empty())
+                return Skip(why);
+        }
+        TMemoryComputerList loaded;
+        const TSettingsStamp stamp = LoadComputers(loaded, file);
+        const bool followed = kind == Shared::OwnLinkInStickyFolder || kind == Shared::FolderOwnersLink;
+        if (kind == Shared::ForeignLinkBeforeStart)
+            CHILD_CHECK(loaded.Count() == 0, "the load read the victim's file through another user's link");
+        if (followed)
+            CHILD_CHECK(loaded.Count() == 3, "the load did not follow a link it may follow");
+        if (kind == Shared::ForeignLinkAfterLoad) {
+            if (const std::string why = plantLink(1002); !why.empty())
+                return Fail(why);
+            if (::seteuid(saver) != 0)
+                return Fail(Errno("seteuid"));
+        }
+
+        const bool refused = kind == Shared::ForeignLinkBeforeStart || kind == Shared::ForeignLinkAfterLoad ||
+                             kind == Shared::GroupFileByOtherMember;
+        if (refused) {
+            try {
+                SaveComputers(list, file, stamp);
+                return Fail("the save reported success");
+            } catch (const EIniFileException &e) {
+                if (e.Message() != PathUtf8(file) + " に書き込めません")
+                    return Fail(std::string(e.ClassName()) + ": " + e.Message());
+            }
+        } else {
+            SaveComputers(list, file, stamp);
+        }
+        return Ok();
+    }));
+
+    struct stat st;
+    const std::string victimNow = ReadFile(victim);
+    if (kind == Shared::GroupFileByOtherMember) {
+        EXPECT_EQ(ReadFile(file), OriginalFile());
+    } else if (kind == Shared::GroupFileByOwner || kind == Shared::GroupFileByRoot) {
+        EXPECT_EQ(Difference(Loaded(file), list), "");
+    }
+    if (!sticky) {
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1001u);
+        EXPECT_EQ(st.st_gid, 1500u);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(Others(shared, {}), std::vector<std::string>{FileName});
+        return;
+    }
+    // The link stays as it was.
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(std::filesystem::read_symlink(file), victim);
+    if (kind == Shared::OwnLinkInStickyFolder || kind == Shared::FolderOwnersLink) {
+        EXPECT_TRUE(victimNow.find("ComputerName=mine") != std::string::npos) << "the target was not saved";
+        EXPECT_EQ(TIniFile(victim).ReadString("Other", "keep", ""), "me");
+        ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 1001u);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    } else {
+        EXPECT_EQ(victimNow, OriginalFile()) << "the victim's file was written";
+    }
+    EXPECT_EQ(Others(shared, {}), std::vector<std::string>{FileName});
+    EXPECT_EQ(Others(home, {}), std::vector<std::string>{"private"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedFolder,
+    ::testing::Values(
+        SharedCase{"another user's link in a sticky folder, planted before the start", Shared::ForeignLinkBeforeStart},
+        SharedCase{"another user's link in a sticky folder, planted after the load", Shared::ForeignLinkAfterLoad},
+        SharedCase{"the user's own link in a sticky folder", Shared::OwnLinkInStickyFolder},
+        SharedCase{"the sticky folder owner's link", Shared::FolderOwnersLink},
+        SharedCase{"group file saved by another member", Shared::GroupFileByOtherMember},
+        SharedCase{"group file saved by its owner", Shared::GroupFileByOwner},
+        SharedCase{"group file saved by root", Shared::GroupFileByRoot}),
+    [](const auto &p) { return TestName(p.param.name); });
 
 } // namespace
