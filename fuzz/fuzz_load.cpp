@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     TMemoryComputerList list;
-    LoadComputers(list, file.Path());
+    const TSettingsStamp stamp = LoadComputers(list, file.Path());
     CheckRows(list, "load");
 
     // Larger lists take the same paths through a save, only slower.
@@ -83,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SaveComputers(list, fresh.Path());
     CheckReloaded(list, fresh.Path(), "save to a new file");
 
-    SaveComputers(list, file.Path());
+    // Nothing changed the file since the load, so its stamp lets the save through.
+    try {
+        SaveComputers(list, file.Path(), stamp);
+    } catch (const ESettingsChanged &e) {
+        FUZZ_CHECK(false, "an unchanged file counted as changed: %s", e.Message().c_str());
+    }
     CheckReloaded(list, file.Path(), "save over the file");
     return 0;
 }
