@@ -459,6 +459,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATE:
+        // While a modal dialog or box has disabled the window, the focus is theirs.
+        if (!IsWindowEnabled(FHandle))
+            break;
         if (LOWORD(wParam) == WA_INACTIVE) {
             const HWND focus = GetFocus();
             if (focus && IsChild(FHandle, focus))
@@ -471,6 +474,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SETFOCUS:
+        if (!IsWindowEnabled(FHandle))
+            break;
         if (FFocus && IsWindow(FFocus) && IsWindowEnabled(FFocus))
             SetFocus(FFocus);
         else if (ListBox1)
