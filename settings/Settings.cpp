@@ -218,7 +218,8 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
     TIniFile ini(path);
     // A file that can't be read fails below with the usual message.
     if (loaded.known && mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && ini.Stamp() != loaded)
-        throw ESettingsChanged(PathDisplayText(path) + " は他のプログラムによって変更されています。上書きしますか?");
+        throw ESettingsChanged(PathDisplayText(path) +
+                               " は他のプログラムによって変更されています。上書きしますか?");
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
     std::string section;

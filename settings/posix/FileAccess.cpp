@@ -29,6 +29,7 @@ public:
             ::close(FFd);
         FFd = fd;
     }
+
 private:
     int FFd;
 };
@@ -55,7 +56,8 @@ int locate(std::string path, TLocation &location)
         std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
         if (name.empty() || name == "." || name == "..")
             return EISDIR;
-        location.dir.Reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // O_PATH: a folder we may go through but not list still holds our file.
+        location.dir.Reset(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!location.dir.Valid())
             return errno;
         if (::fstat(location.dir.Get(), &location.dirStat) != 0)
@@ -149,7 +151,8 @@ void removeStaleTemporaries(const TLocation &location, const std::string &ours)
             continue;
         Fd stale(::openat(location.dir.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
-        if (!stale.Valid() || ::fstat(stale.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        if (!stale.Valid() || ::fstat(stale.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
             continue;
         if (::flock(stale.Get(), LOCK_EX | LOCK_NB) != 0)
             continue; // a save is writing it
@@ -210,7 +213,8 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     }
     // Non-blocking, so a FIFO planted at the path can't hang the load; no link is followed here,
     // as one that appeared since the lookup was not checked.
-    const Fd fd(::openat(location.dir.Get(), location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    const Fd fd(
+        ::openat(location.dir.Get(), location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!fd.Valid()) {
         read.failed = errno != ENOENT && errno != ENOTDIR;
         read.stamp.existed = read.failed;
@@ -271,9 +275,10 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         if (old.Valid() && (::fstat(old.Get(), &oldStat) != 0 || !S_ISREG(oldStat.st_mode)))
             throw PosixError();
         if (expected.known &&
-            (old.Valid() ? !expected.existed || expected.device != static_cast<std::uint64_t>(oldStat.st_dev) ||
-                               expected.inode != static_cast<std::uint64_t>(oldStat.st_ino)
-                         : expected.existed))
+            (old.Valid()
+                 ? !expected.existed || expected.device != static_cast<std::uint64_t>(oldStat.st_dev) ||
+                       expected.inode != static_cast<std::uint64_t>(oldStat.st_ino)
+                 : expected.existed))
             throw PosixError();
 
         // A new file takes 0666 less the umask from its creation on; a replacement starts private
@@ -322,7 +327,8 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         stamp.hash = HashBytes(bytes);
         // The new file is in place and its bytes on disk; a directory that can't be synced loses
         // nothing we could save.
-        ::fsync(dir);
+        if (const Fd synced(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); synced.Valid())
+            ::fsync(synced.Get());
         return stamp;
     } catch (const PosixError &) {
         if (!tempName.empty())

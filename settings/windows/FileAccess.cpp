@@ -68,6 +68,38 @@ std::wstring randomSuffix()
     return suffix;
 }
 
+void fillStamp(TSettingsStamp &stamp, const BY_HANDLE_FILE_INFORMATION &info)
+{
+    stamp.existed = true;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.inode = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.size =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow);
+    stamp.modified =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                                  info.ftLastWriteTime.dwLowDateTime);
+}
+
+// Removes temporary files of this settings file left by saves that were killed. A save keeps its
+// temporary file open without sharing until it is in place, so the file of a save still running
+// can't be deleted.
+void removeStaleTemporaries(const std::wstring &prefix, const std::wstring &base, const std::wstring &ours)
+{
+    WIN32_FIND_DATAW found;
+    const std::wstring pattern = prefix + L'.' + base + L".new-*";
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != ours &&
+            !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+            IsTemporaryFileName(name, std::wstring_view(base)))
+            DeleteFileW((prefix + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 bool writeAll(HANDLE file, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -85,20 +117,27 @@ bool writeAll(HANDLE file, std::string_view bytes)
 TFileRead ReadFileBytes(const std::filesystem::path &path)
 {
     TFileRead read;
+    read.stamp.known = true;
+    read.stamp.hash = HashBytes({});
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
         const DWORD error = GetLastError();
-        read.failed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        read.failed = read.stamp.existed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return read;
     }
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        read.failed = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &info)) {
+        read.failed = read.stamp.existed = true;
         return read;
     }
-    LARGE_INTEGER size;
-    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0)
-        read.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    fillStamp(read.stamp, info);
+    if (read.stamp.size > MaxSettingsFileBytes) {
+        read.failed = read.tooLarge = true;
+        return read;
+    }
+    if (read.stamp.size > 0)
+        read.bytes.reserve(static_cast<std::size_t>(read.stamp.size));
     char buffer[65536];
     for (;;) {
         DWORD n = 0;
@@ -110,26 +149,45 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
         if (n == 0)
             break;
         read.bytes.append(buffer, n);
+        // Grown past the limit while we read.
+        if (static_cast<std::int64_t>(read.bytes.size()) > MaxSettingsFileBytes) {
+            read.failed = read.tooLarge = true;
+            read.bytes.clear();
+            break;
+        }
     }
+    read.stamp.size = static_cast<std::int64_t>(read.bytes.size());
+    read.stamp.hash = HashBytes(read.bytes);
     return read;
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes)
+std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes,
+                                                    const TSettingsStamp &expected)
 {
     const std::wstring target = finalTarget(path.native());
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return false;
+        return std::nullopt;
+    if (expected.known && exists != expected.existed)
+        return std::nullopt;
     if (exists) {
         // A replace would get past a read-only file or one this user may not write; refuse as a
         // direct write would.
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-            return false;
+            return std::nullopt;
         Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe.Valid())
-            return false;
+            return std::nullopt;
+        // Only the file that was read is replaced, never one put at the path since.
+        BY_HANDLE_FILE_INFORMATION info;
+        TSettingsStamp now;
+        if (!GetFileInformationByHandle(probe.Get(), &info))
+            return std::nullopt;
+        fillStamp(now, info);
+        if (expected.known && !now.SameFile(expected))
+            return std::nullopt;
     }
 
     const std::size_t separator = target.find_last_of(L"\\/:");
@@ -139,23 +197,34 @@ bool ReplaceFileAtomically(const std::filesystem::path &path, std::string_view b
     std::wstring tempPath;
     Handle temp(INVALID_HANDLE_VALUE);
     for (int attempt = 0; !temp.Valid(); ++attempt) {
-        tempPath = prefix + L'.' + base + L'.' + randomSuffix();
+        tempPath = prefix + L'.' + base + L".new-" + randomSuffix();
         // Write-through and a flush, so the data is on disk before the file takes the old one's place.
         temp.Reset(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
         if (!temp.Valid() && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100))
-            return false;
+            return std::nullopt;
     }
+    removeStaleTemporaries(prefix, base, tempPath.substr(prefix.size()));
     bool ok = writeAll(temp.Get(), bytes) && FlushFileBuffers(temp.Get());
     ok = temp.Close() && ok;
     if (ok) {
-        // ReplaceFileW keeps the old file's attributes, owner and ACL; a new file just moves in.
+        // ReplaceFileW keeps the old file's attributes, owner and ACL; a new file just moves in, but
+        // not over a file that appeared since.
         ok = exists ? ReplaceFileW(target.c_str(), tempPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                    nullptr, nullptr)
-                    : MoveFileExW(tempPath.c_str(), target.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                    : MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    if (!ok)
+    if (!ok) {
         DeleteFileW(tempPath.c_str());
-    return ok;
+        return std::nullopt;
+    }
+    TSettingsStamp stamp;
+    stamp.known = true;
+    Handle written(
+        CreateFileW(target.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (written.Valid() && GetFileInformationByHandle(written.Get(), &info))
+        fillStamp(stamp, info);
+    stamp.hash = HashBytes(bytes);
+    return stamp;
 }

@@ -229,6 +229,66 @@ TEST_F(SaveFaults, KilledDuringSaves)
     EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
 }
 
+// Another Pellmora saving the same file, stopped while it writes its temporary file: a save of
+// ours leaves that file alone, and the stopped save, resumed, finds the file is no longer the one
+// it read and fails instead of dropping what we saved.
+TEST_F(SaveFaults, SaveWhileAnotherSaveWrites)
+{
+    ASSERT_TRUE(WriteFile(FPath, OriginalFile()));
+    TMemoryComputerList big;
+    Fill(big, "big ", 100000, 'B');
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        char result = 'S';
+        try {
+            SaveComputers(big, FPath);
+        } catch (const EIniFileException &e) {
+            result = e.Message() == PathUtf8(FPath) + " に書き込めません" ? 'F' : 'M';
+        }
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], &result, 1);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    // Stop it once its temporary file holds bytes.
+    std::string temp;
+    for (int tries = 0; tries < 20000 && temp.empty(); ++tries) {
+        for (const std::string &name : Others(FDir.Path(), {FileName})) {
+            std::error_code error;
+            if (std::filesystem::file_size(FDir.FilePath(name), error) > 0 && !error)
+                temp = name;
+        }
+        if (temp.empty())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    if (temp.empty()) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(fds[0]);
+        FAIL() << "the other save never showed its temporary file";
+    }
+
+    TMemoryComputerList small;
+    Fill(small, "small ", 2, 'S');
+    SaveComputers(small, FPath);
+    EXPECT_TRUE(std::filesystem::exists(FDir.FilePath(temp)))
+        << "our save removed the file of a running save";
+
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    char result = 0;
+    EXPECT_EQ(::read(fds[0], &result, 1), 1);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(result, 'F') << "the resumed save: S succeeded over our save, M failed with another message";
+    EXPECT_EQ(Difference(Loaded(FPath), small), "");
+    EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
+}
+
 // ---- Saves that can't be written: one table for every way ----
 
 enum class Failure
@@ -528,7 +588,9 @@ TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
     TMemoryComputerList list;
     list.Add("mine", MacFor(1, 'M'));
     EXPECT_CHILD(RunInChild([&]() -> TChildResult {
-        const uid_t saver = kind == Shared::GroupFileByOtherMember ? 1002 : kind == Shared::GroupFileByRoot ? 0 : 1001;
+        const uid_t saver = kind == Shared::GroupFileByOtherMember ? 1002
+                            : kind == Shared::GroupFileByRoot      ? 0
+                                                                   : 1001;
         if (saver != 0) {
             if (const std::string why = BecomeUser(saver, saver, {saver, 1500}); !why.empty())
                 return Skip(why);
@@ -597,14 +659,15 @@ TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SharedFolder,
-    ::testing::Values(
-        SharedCase{"another user's link in a sticky folder, planted before the start", Shared::ForeignLinkBeforeStart},
-        SharedCase{"another user's link in a sticky folder, planted after the load", Shared::ForeignLinkAfterLoad},
-        SharedCase{"the user's own link in a sticky folder", Shared::OwnLinkInStickyFolder},
-        SharedCase{"the sticky folder owner's link", Shared::FolderOwnersLink},
-        SharedCase{"group file saved by another member", Shared::GroupFileByOtherMember},
-        SharedCase{"group file saved by its owner", Shared::GroupFileByOwner},
-        SharedCase{"group file saved by root", Shared::GroupFileByRoot}),
+    ::testing::Values(SharedCase{"another user's link in a sticky folder, planted before the start",
+                                 Shared::ForeignLinkBeforeStart},
+                      SharedCase{"another user's link in a sticky folder, planted after the load",
+                                 Shared::ForeignLinkAfterLoad},
+                      SharedCase{"the user's own link in a sticky folder", Shared::OwnLinkInStickyFolder},
+                      SharedCase{"the sticky folder owner's link", Shared::FolderOwnersLink},
+                      SharedCase{"group file saved by another member", Shared::GroupFileByOtherMember},
+                      SharedCase{"group file saved by its owner", Shared::GroupFileByOwner},
+                      SharedCase{"group file saved by root", Shared::GroupFileByRoot}),
     [](const auto &p) { return TestName(p.param.name); });
 
 } // namespace

@@ -591,12 +591,14 @@ TEST_P(ChangedSinceLoad, AsksThenOverwrites)
         SaveComputers(list, Path(), loaded);
         ADD_FAILURE() << "the save went over the changed file";
     } catch (const ESettingsChanged &e) {
-        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " は他のプログラムによって変更されています。上書きしますか?");
+        EXPECT_EQ(e.Message(),
+                  PathUtf8(Path()) + " は他のプログラムによって変更されています。上書きしますか?");
         EXPECT_STREQ(e.ClassName(), "ESettingsChanged");
     }
     EXPECT_EQ(std::filesystem::exists(Path()), existsNow);
     EXPECT_EQ(existsNow ? ReadFile(Path()) : std::string(), before);
-    EXPECT_EQ(Entries(FDir.Path()), existsNow ? std::vector<std::string>{"pellmora.INI"} : std::vector<std::string>{});
+    EXPECT_EQ(Entries(FDir.Path()),
+              existsNow ? std::vector<std::string>{"pellmora.INI"} : std::vector<std::string>{});
 
     const TSettingsStamp saved = SaveComputers(list, Path(), loaded, TSaveMode::Overwrite);
     EXPECT_EQ(LoadedRows(Path()), (c.fileAtLoad ? TRows{"a|", "b|020202020202"} : TRows{"b|020202020202"}));

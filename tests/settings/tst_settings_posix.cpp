@@ -166,16 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsPosixTest, SaveRemovesStaleTemporariesButNotLiveOnes)
 {
-    const std::vector<std::string> stale = {".pellmora.INI.new-1", ".pellmora.INI.new-k2x9", ".pellmora.INI.new-zz"};
+    const std::vector<std::string> stale = {".pellmora.INI.new-1", ".pellmora.INI.new-k2x9",
+                                            ".pellmora.INI.new-zz"};
     for (const std::string &name : stale)
         ASSERT_TRUE(WriteFile(FDir.FilePath(name), "[Settings]\nComputerCount=1\n"));
     // What is not a stale temporary of ours: one a running save holds, other names, a link and a
     // folder of the same pattern.
-    std::vector<std::string> kept = {".pellmora.INI.new-live", ".pellmora.INI.new-UP", ".pellmora.INI.bak",
-                                     ".other.INI.new-abc",     ".pellmora.INI.new-link", ".pellmora.INI.new-dir",
-                                     "pellmora.INI"};
-    for (const char *name : {".pellmora.INI.new-live", ".pellmora.INI.new-UP", ".pellmora.INI.bak",
-                                    ".other.INI.new-abc"})
+    std::vector<std::string> kept = {
+        ".pellmora.INI.new-live", ".pellmora.INI.new-UP",  ".pellmora.INI.bak", ".other.INI.new-abc",
+        ".pellmora.INI.new-link", ".pellmora.INI.new-dir", "pellmora.INI"};
+    for (const char *name :
+         {".pellmora.INI.new-live", ".pellmora.INI.new-UP", ".pellmora.INI.bak", ".other.INI.new-abc"})
         ASSERT_TRUE(WriteFile(FDir.FilePath(name), "x"));
     ASSERT_EQ(::symlink("pellmora.INI", FDir.FilePath(".pellmora.INI.new-link").c_str()), 0);
     ASSERT_TRUE(std::filesystem::create_directory(FDir.FilePath(".pellmora.INI.new-dir")));
@@ -264,7 +265,8 @@ TEST_P(TemporaryMode, FromItsFirstByte)
     int stops = 0;
     int signal = 0;
     for (;;) {
-        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(signal))), 0);
+        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(signal))),
+                  0);
         signal = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         if (WIFEXITED(status) || WIFSIGNALED(status))
@@ -283,12 +285,15 @@ TEST_P(TemporaryMode, FromItsFirstByte)
             const mode_t mode = st.st_mode & 07777;
             if (c.oldMode >= 0) {
                 if (mode & ~static_cast<mode_t>(c.oldMode))
-                    seen = name + " had mode " + std::to_string(mode) + " beside a file of " + std::to_string(c.oldMode);
-                else if (st.st_size > 0 && (st.st_uid != old.st_uid || st.st_gid != old.st_gid || mode != (old.st_mode & 07777)))
-                    seen = name + " held bytes as " + std::to_string(st.st_uid) + ':' + std::to_string(st.st_gid) +
-                           " mode " + std::to_string(mode);
+                    seen = name + " had mode " + std::to_string(mode) + " beside a file of " +
+                           std::to_string(c.oldMode);
+                else if (st.st_size > 0 && (st.st_uid != old.st_uid || st.st_gid != old.st_gid ||
+                                            mode != (old.st_mode & 07777)))
+                    seen = name + " held bytes as " + std::to_string(st.st_uid) + ':' +
+                           std::to_string(st.st_gid) + " mode " + std::to_string(mode);
             } else if (mode != expectedNew) {
-                seen = name + " had mode " + std::to_string(mode) + " for a new file of " + std::to_string(expectedNew);
+                seen = name + " had mode " + std::to_string(mode) + " for a new file of " +
+                       std::to_string(expectedNew);
             }
             if (!seen.empty())
                 break;
