@@ -76,10 +76,7 @@ driver=$1
 receiver=$2
 state=$3
 [[ -x $receiver ]] || skip "the native receiver was not built (no host C++ compiler)"
-for tool in wine wineserver ip unshare flock; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
+wine_require_tools
 
 work=$state/guard-work
 rm -rf "$work"

@@ -27,12 +27,19 @@ wait_for() { # tries (of 0.1 s), then a command that succeeds once the wait is o
     return 1
 }
 
-# In the machine's namespaces: the tools, the rights, and the mount points the sessions cover.
-wine_require() {
-    for tool in wine wineserver Xvfb xdotool ip unshare flock; do
+# Wine with its 64-bit loader, the namespace tools and the tools named, and root.
+wine_require_tools() {
+    for tool in wine wineserver ip unshare flock "$@"; do
         command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
     done
+    [[ -x /usr/lib/wine/wine64 ]] || command -v wine64 >/dev/null ||
+        skip "Wine's 64-bit loader is not installed (the package wine64)"
     [[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
+}
+
+# In the machine's namespaces: the tools, the rights, and the mount points the sessions cover.
+wine_require() {
+    wine_require_tools Xvfb xdotool
     made_mount_points=()
     # A machine that never ran an X server has no /tmp/.X11-unix: make it as X would, and take it
     # away again afterwards if it stayed empty.
