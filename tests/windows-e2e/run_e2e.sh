@@ -120,7 +120,9 @@ inside() {
     expect "selection after a Ctrl+click" "0 2" drv selected
     expect "command states, two rows selected" "$S2" drv states
 
-    # "WakeOnLan": three datagrams per selected row, rows in list order.
+    # "WakeOnLan": three datagrams per selected row, rows in list order. The sockets are the
+    # wineserver's: once more, it is still the test's own, in the test's namespace.
+    wine_check_server "$WINEPREFIX" "$wineserver_pid"
     drv click Button1 || fail "WakeOnLan could not be clicked"
     wait_datagrams 6
     expect "datagrams of the wake" "$alpha"$'\n'"$alpha"$'\n'"$alpha"$'\n'"$charlie"$'\n'"$charlie"$'\n'"$charlie" cat "$work/datagrams"
