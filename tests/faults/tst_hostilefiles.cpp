@@ -152,8 +152,9 @@ void MillionEntries(TStreamWriter &out)
     out << "[Settings]\nComputerCount=1000000\n";
     std::string chunk;
     for (int i = 1; i <= 1000000; ++i) {
+        // Every other entry without its MAC address keeps the file under the size limit.
         chunk += "[ComputerInfo" + std::to_string(i) + "]\nComputerName=computer " + std::to_string(i) +
-                 "\nMacAddress=001B213A4F5C\n";
+                 (i % 2 ? "\nMacAddress=001B213A4F5C\n" : "\n");
         if (static_cast<std::int64_t>(chunk.size()) > Megabyte) {
             out << chunk;
             chunk.clear();

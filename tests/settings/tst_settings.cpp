@@ -643,6 +643,19 @@ TEST_F(SettingsTest, UnchangedFileSavesWithItsStamp)
     EXPECT_EQ(LoadedRows(fresh), TRows{"n|010101010101"});
 }
 
+// What killed saves left beside the file goes with the next save; other names stay.
+TEST_F(SettingsTest, SaveRemovesStaleTemporaries)
+{
+    for (const char *name :
+         {".pellmora.INI.new-1", ".pellmora.INI.new-k2x9", ".pellmora.INI.bak", ".other.INI.new-a"})
+        ASSERT_TRUE(WriteFile(FDir.FilePath(name), "[Settings]\nComputerCount=1\n"));
+    TMemoryComputerList list;
+    list.Add("NAS", TBytes(6, 0x02));
+    SaveComputers(list, Path());
+    EXPECT_EQ(Entries(FDir.Path()),
+              (std::vector<std::string>{".other.INI.new-a", ".pellmora.INI.bak", "pellmora.INI"}));
+}
+
 // ---- Files too large to be a list ----
 
 struct LargeCase
