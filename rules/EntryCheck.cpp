@@ -27,7 +27,7 @@ std::string SingleLineName(std::string_view text)
             out += ' ';
             if (i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
-        } else if (c == '\n') {
+        } else if (c == '\n' || c == '\0') {
             out += ' ';
         } else {
             out += c;

@@ -2,6 +2,7 @@
 
 #include "qt/dialog/FormFont.h"
 #include "qt/dialog/MessageBoxes.h"
+#include "qt/dialog/QtText.h"
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
 #include "rules/OctetFields.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <optional>
 
 TInputForm *InputForm = nullptr;
@@ -61,10 +63,10 @@ private:
 
 QString FlattenName(const QString &text)
 {
-    // Only a line break changes anything: skip the UTF-8 round trip for every other keystroke.
-    if (!text.contains(u'\n') && !text.contains(u'\r'))
+    // Only a line break or a NUL changes anything: skip the UTF-8 round trip for every other keystroke.
+    if (!text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(u'\0')))
         return text;
-    return QString::fromStdString(SingleLineName(text.toStdString()));
+    return Utf8ToQString(SingleLineName(text.toStdString()));
 }
 
 // The character a key types into a field, as the filter sees it; nullopt for a key that types
@@ -146,6 +148,8 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
     ComputerNameEdit->setObjectName(QStringLiteral("ComputerNameEdit"));
     ComputerNameEdit->setAccessibleName(QStringLiteral("Computer Name"));
     ComputerNameEdit->setValidator(new TRuleValidator(ComputerNameEdit, FlattenName));
+    // A name has no length limit; QLineEdit's default of 32767 would cut a long paste.
+    ComputerNameEdit->setMaxLength(std::numeric_limits<int>::max());
     place(ComputerNameEdit, 92, 4, 121, 21);
 
     const std::array<QLabel *, 5> separators{Label3, Label4, Label5, Label6, Label7};
@@ -204,7 +208,7 @@ std::string TInputForm::GetComputerName() const
 
 void TInputForm::SetComputerName(const std::string &name)
 {
-    ComputerNameEdit->setText(QString::fromStdString(name));
+    ComputerNameEdit->setText(Utf8ToQString(name));
 }
 
 TBytes TInputForm::GetMacAddress() const

@@ -14,6 +14,10 @@ public:
     // applicationModal blocks every window of the program, otherwise only the parent's.
     virtual void Show(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
                       bool applicationModal) = 0;
+    // A modal question with Yes and No, No the default (also for Escape and the close box); returns
+    // QMessageBox::Yes or QMessageBox::No. Boxes that can't ask answer No, so nothing is overwritten.
+    virtual QMessageBox::StandardButton Ask(QWidget *parent, const QString &caption, const QString &text,
+                                            QMessageBox::Icon icon, bool applicationModal);
 };
 
 // The real boxes.
@@ -22,4 +26,6 @@ class TQtMessageBoxes : public IMessageBoxes
 public:
     void Show(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
               bool applicationModal) override;
+    QMessageBox::StandardButton Ask(QWidget *parent, const QString &caption, const QString &text,
+                                    QMessageBox::Icon icon, bool applicationModal) override;
 };

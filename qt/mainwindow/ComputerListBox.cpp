@@ -1,6 +1,7 @@
 #include "qt/mainwindow/ComputerListBox.h"
 
 #include "core/Errors.h"
+#include "qt/dialog/QtText.h"
 
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -102,7 +103,7 @@ void TComputerListBox::Append(const std::string &text, std::unique_ptr<TComputer
     if (count() >= FRowLimit)
         throw EOutOfResources();
     const ProgramChange change(*this);
-    addItem(new TComputerItem(QString::fromStdString(text), std::move(record)));
+    addItem(new TComputerItem(Utf8ToQString(text), std::move(record)));
 }
 
 void TComputerListBox::DeleteRow(int index)
@@ -114,7 +115,7 @@ void TComputerListBox::DeleteRow(int index)
 
 void TComputerListBox::SetRowText(int index, const std::string &text)
 {
-    Row(index)->setText(QString::fromStdString(text));
+    Row(index)->setText(Utf8ToQString(text));
 }
 
 void TComputerListBox::SelectRow(int index)

@@ -9,6 +9,7 @@
 #include "rules/Captions.h"
 #include "rules/CommandStates.h"
 #include "rules/ErrorText.h"
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "wol/WakeOnLan.h"
 
@@ -294,7 +295,8 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (Guarded([this] { FormClose(); }))
+    bool canClose = false;
+    if (Guarded([this, &canClose] { canClose = FormClose(); }) && canClose)
         event->accept();
     else
         event->ignore();
@@ -306,22 +308,43 @@ void TForm1::FormShow()
     UpdateActionStates();
 }
 
-void TForm1::FormClose()
+bool TForm1::FormClose()
 {
-    if (FModified)
-        SaveSettingActionExecute();
+    return !FModified || SaveList();
 }
 
 void TForm1::LoadSettingActionExecute()
 {
-    LoadComputers(*ListBox1, FSettingsPath());
+    FStamp = TSettingsStamp();
+    FStampPath = FSettingsPath();
+    FStamp = LoadComputers(*ListBox1, FStampPath);
     FModified = false;
 }
 
 void TForm1::SaveSettingActionExecute()
 {
-    SaveComputers(*ListBox1, FSettingsPath());
+    SaveList();
+}
+
+bool TForm1::SaveList()
+{
+    const std::filesystem::path path = FSettingsPath();
+    // A stamp tells only of the file it was taken from; a file at another path is saved over.
+    const TSettingsStamp loaded = path == FStampPath ? FStamp : TSettingsStamp();
+    TSettingsStamp saved;
+    try {
+        saved = SaveComputers(*ListBox1, path, loaded);
+    } catch (const ESettingsChanged &changed) {
+        // The message is the question itself.
+        if (FBoxes->Ask(this, Text(ApplicationTitle), QString::fromStdString(ErrorMessage(changed)),
+                        QMessageBox::Warning, true) != QMessageBox::Yes)
+            return false;
+        saved = SaveComputers(*ListBox1, path, loaded, TSaveMode::Overwrite);
+    }
+    FStamp = saved;
+    FStampPath = path;
     FModified = false;
+    return true;
 }
 
 void TForm1::UpdateActionStates()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rules/Captions.h"
+#include "settings/SettingsStamp.h"
 #include "wol/DatagramSender.h"
 
 #include <QMainWindow>
@@ -43,7 +44,9 @@ public:
     void FormShow();
     void SaveSettingActionExecute();
     void LoadSettingActionExecute();
-    void FormClose();
+    // Saves a changed list; returns whether the window may close (false when the user kept a file
+    // another program changed).
+    bool FormClose();
 
     // The default error box: the message (AppendPeriod, rules/ErrorText.h) under "Pellmora",
     // critical icon, one OK button, modal to the whole application.
@@ -57,6 +60,9 @@ private:
     // Runs a handler, showing what it throws in the default error box. Returns whether it ended
     // without an error.
     template <typename Handler> bool Guarded(Handler &&handler) noexcept;
+    // Saves the list over the file the load read. When another program changed that file since, asks
+    // whether to overwrite it; returns false, with nothing written, when the user says No.
+    bool SaveList();
     void UpdateActionStates();
     void Anchor();
     // The action of a command.
@@ -94,6 +100,9 @@ private:
 
     bool FModified = false;
     bool FShown = false;
+    // What the last load or save saw of the settings file at FStampPath; unknown after a failed load.
+    TSettingsStamp FStamp;
+    std::filesystem::path FStampPath;
 };
 
 // The one main window, from its construction on; null before and after.

@@ -316,14 +316,14 @@ TEST(CloseCheck, OneFieldPerAttemptAsTheUserFillsThem)
 
 struct LineCase
 {
-    const char *text;
-    const char *name;
+    std::string text;
+    std::string name;
 };
 
 class SingleLineNameTest : public testing::TestWithParam<LineCase>
 {};
 
-TEST_P(SingleLineNameTest, LineBreaksBecomeBlanks)
+TEST_P(SingleLineNameTest, LineBreaksAndNulsBecomeBlanks)
 {
     EXPECT_EQ(SingleLineName(GetParam().text), GetParam().name);
 }
@@ -332,7 +332,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, SingleLineNameTest,
                          testing::Values(LineCase{"", ""}, LineCase{"PC-01", "PC-01"},
                                          LineCase{"a\r\nb\nc\rd", "a b c d"}, LineCase{"\r\n", " "},
                                          LineCase{"\n\r", "  "}, LineCase{"a\r\r\nb", "a  b"},
-                                         LineCase{"end\r", "end "}, LineCase{" 東京 \n", " 東京  "}));
+                                         LineCase{"end\r", "end "}, LineCase{" 東京 \n", " 東京  "},
+                                         LineCase{std::string("a\0b", 3), "a b"},
+                                         LineCase{std::string("\0\r\n\0", 4), "   "},
+                                         LineCase{"\xEF\xBB\xBFPC", "\xEF\xBB\xBFPC"}));
 
 // --- Where the dialog comes up -----------------------------------------------------------------------
 

@@ -12,9 +12,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -85,6 +87,8 @@ private slots:
     void clipboardKeys_data();
     void clipboardKeys();
     void programTextIsLowerCasedInOctetsOnly();
+    void nameTakesAnyTextWhole_data();
+    void nameTakesAnyTextWhole();
 
     void closeCheck_data();
     void closeCheck();
@@ -231,7 +235,7 @@ void tst_InputForm::controlsSitWhereTheLayoutPutsThem()
         auto *const edit = qobject_cast<QLineEdit *>(control);
         QVERIFY(edit);
         QCOMPARE(edit->text(), text);
-        QCOMPARE(edit->maxLength(), name.startsWith("MacEdit") ? 2 : 32767);
+        QCOMPARE(edit->maxLength(), name.startsWith("MacEdit") ? 2 : std::numeric_limits<int>::max());
     }
     if (!accessibleName.isEmpty())
         QCOMPARE(control->accessibleName(), accessibleName);
@@ -468,6 +472,11 @@ void tst_InputForm::clipboardKeys_data()
                                                       << "a b c d"
                                                       << "ComputerNameEdit"
                                                       << "a\r\nb\nc\rd";
+    const QString withNul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    QTest::addRow("a pasted NUL becomes a blank") << "ComputerNameEdit"
+                                                  << "" << withNul << "<C-v>"
+                                                  << "a b"
+                                                  << "ComputerNameEdit" << withNul;
 }
 
 void tst_InputForm::clipboardKeys()
@@ -505,6 +514,50 @@ void tst_InputForm::programTextIsLowerCasedInOctetsOnly()
     Edit("MacEdit6")->paste();
     QCOMPARE(Edit("MacEdit6")->text(), "fe");
     QCOMPARE(FocusName(), "OkButton");
+}
+
+void tst_InputForm::nameTakesAnyTextWhole_data()
+{
+    // how: "paste" (Ctrl+V), "insert" (as a drop inserts) or "set" (SetComputerName). Texts are UTF-8.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("name");
+
+    QByteArray longName;
+    for (int i = 0; longName.size() < 100000; ++i)
+        longName += QByteArray::number(i % 10);
+    const QByteArray nul("a\0b\0", 4);
+    const QByteArray bom("\xEF\xBB\xBFPC-01");
+    for (const char *how : {"paste", "insert", "set"}) {
+        QTest::addRow("%s, 100,000 characters", how) << how << longName << longName;
+        QTest::addRow("%s, NULs become blanks", how) << how << nul << QByteArray("a b ");
+        QTest::addRow("%s, U+FEFF first is kept", how) << how << bom << bom;
+    }
+}
+
+void tst_InputForm::nameTakesAnyTextWhole()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, name);
+
+    QLineEdit *const edit = Edit("ComputerNameEdit");
+    // Every character, a leading U+FEFF too (QString::fromUtf8 would drop it).
+    const QString typed = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(text);
+    if (how == "set") {
+        FForm->SetComputerName(text.toStdString());
+    } else {
+        QVERIFY(ShowForm());
+        edit->setFocus(Qt::MouseFocusReason);
+        if (how == "paste") {
+            QApplication::clipboard()->setText(typed);
+            TypeScript("<C-v>");
+        } else {
+            edit->insert(typed);
+        }
+    }
+    QCOMPARE(edit->text().toUtf8(), name);
+    QCOMPARE(QByteArray::fromStdString(FForm->GetComputerName()), name);
 }
 
 void tst_InputForm::closeCheck_data()

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -441,9 +442,113 @@ private slots:
             QCOMPARE(List()->Count(), 2);
         }
 
+        // The file the window read is gone now: the save asks before making a new one.
         QVERIFY(QDir().rmdir(FSettingsPath));
+        FBoxes->Answer = QMessageBox::Yes;
         QVERIFY(FForm->close());
+        QCOMPARE(FBoxes->Boxes.size(), 3);
+        QVERIFY(FBoxes->Boxes.back().Question);
         QCOMPARE(Stored(), QStringList({"Bravo", "Charlie"}));
+    }
+
+    // Another program writes the file between the load and the close.
+    void changedFileAsksBeforeOverwriting_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::addRow("Yes saves the list") << true;
+        QTest::addRow("No keeps the other program's file and the window") << false;
+    }
+    void changedFileAsksBeforeOverwriting()
+    {
+        QFETCH(bool, overwrite);
+        Open(QStringLiteral("three.INI"));
+        ClickRow(0);
+        Button("Button4")->click();
+        const QByteArray other = "[Settings]\nComputerCount=1\n"
+                                 "[ComputerInfo1]\nComputerName=Other\nMacAddress=02D0D0D0D0D0\n";
+        QVERIFY(WriteFile(Path(), other.toStdString()));
+        FBoxes->Answer = overwrite ? QMessageBox::Yes : QMessageBox::No;
+
+        QCOMPARE(FForm->close(), overwrite);
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        const TShownBox &box = FBoxes->Boxes.front();
+        QVERIFY(box.Question);
+        QCOMPARE(box.Caption, QStringLiteral("Pellmora"));
+        QCOMPARE(box.Text, FSettingsPath +
+                               QStringLiteral(" は他のプログラムによって変更されています。上書きしますか?"));
+        QCOMPARE(box.Icon, QMessageBox::Warning);
+        QVERIFY(box.ApplicationModal);
+        QCOMPARE(box.Parent, FForm.get());
+        if (overwrite) {
+            QVERIFY(!FForm->isVisible());
+            QCOMPARE(Stored(), QStringList({"Bravo", "Charlie"}));
+            return;
+        }
+        QVERIFY(FForm->isVisible());
+        QCOMPARE(FileBytes(), other);
+        QCOMPARE(List()->Count(), 2);
+        // Still modified: the next close asks again, and Yes then saves the list.
+        FBoxes->Answer = QMessageBox::Yes;
+        QVERIFY(FForm->close());
+        QCOMPARE(FBoxes->Boxes.size(), 2);
+        QVERIFY(FBoxes->Boxes.back().Question);
+        QCOMPARE(Stored(), QStringList({"Bravo", "Charlie"}));
+    }
+
+    void eachSaveIsTheBaseOfTheNext()
+    {
+        Open(QStringLiteral("three.INI"));
+        ClickRow(0);
+        Button("Button4")->click();
+        Action("SaveSettingAction")->trigger();
+        ClickRow(0);
+        Button("Button4")->click();
+        QVERIFY(FForm->close());
+        QVERIFY(FBoxes->Boxes.isEmpty());
+        QCOMPARE(Stored(), QStringList({"Charlie"}));
+    }
+
+    // Names that a careless edge would cut, end early or lose a character of.
+    void namesKeepEveryCharacterThroughSaveAndLoad_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("loaded");
+        QString longName;
+        for (int i = 0; longName.size() < 100000; ++i)
+            longName += QString::number(i % 10);
+        const QString withNul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+        // Written whole; a load reads at most 2047 bytes of a value, as Windows' profile functions do.
+        QTest::addRow("100,000 characters") << longName << longName << longName.left(2047);
+        QTest::addRow("a NUL becomes a blank") << withNul << QStringLiteral("a b") << QStringLiteral("a b");
+        QTest::addRow("U+FEFF first") << QStringLiteral("\uFEFFPC-01") << QStringLiteral("\uFEFFPC-01")
+                                      << QStringLiteral("\uFEFFPC-01");
+    }
+    void namesKeepEveryCharacterThroughSaveAndLoad()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        Open(QStringLiteral("three.INI"));
+        WithDialog([typed](TInputForm *dialog) {
+            Fill(dialog, QString(), QStringLiteral("02e0e0e0e0e0"));
+            auto *const name = dialog->findChild<QLineEdit *>(QStringLiteral("ComputerNameEdit"));
+            QApplication::clipboard()->setText(typed);
+            name->setFocus();
+            name->selectAll();
+            name->paste();
+            Press(dialog, "OkButton");
+        });
+        Button("Button2")->click();
+        QFETCH(QString, loaded);
+        QCOMPARE(QStr(List()->Text(3)), stored);
+        QVERIFY(FForm->close());
+        QVERIFY(FileBytes().contains("ComputerName=" + stored.toUtf8() + "\n"));
+        QCOMPARE(Stored().value(3), loaded);
+
+        Open();
+        QCOMPARE(QStr(List()->Text(3)), loaded);
+        QCOMPARE(QStr(List()->Record(3)->ComputerName), loaded);
+        QVERIFY(FForm->close());
     }
 
     void loadFailureLeavesEveryCommandEnabled()

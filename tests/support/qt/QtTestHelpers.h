@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <string>
@@ -14,16 +15,18 @@
 
 class QListWidget;
 
+// Every character kept, a leading U+FEFF too (QString::fromStdString drops it).
 inline QString QStr(const std::string &utf8)
 {
-    return QString::fromStdString(utf8);
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
+        QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 inline QStringList QStrings(const std::vector<std::string> &texts)
 {
     QStringList list;
     for (const std::string &text : texts)
-        list.append(QString::fromStdString(text));
+        list.append(QStr(text));
     return list;
 }
 
