@@ -59,25 +59,31 @@ inline bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
-// What ReadString gives back for a value WriteString stored. Line breaks were written as blanks
-// and a value in matching quotes got one more pair; reading stops at a NUL, takes blanks off both
-// ends, then one pair of matching quotes. At most 2,047 bytes of UTF-8 come back, cut on a
-// character boundary.
-inline std::string ReadBack(std::string_view written)
+// How WriteString stores a value: one line (CR LF, CR, LF and NUL each become a blank), and a value
+// in matching quotes guarded by another pair.
+inline std::string StoredBytes(std::string_view value)
 {
-    std::string stored;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (written.substr(i, 2) == "\r\n") {
-            stored += ' ';
+    std::string oneLine;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value.substr(i, 2) == "\r\n") {
+            oneLine += ' ';
             ++i;
         } else {
-            stored += written[i] == '\r' || written[i] == '\n' ? ' ' : written[i];
+            oneLine += value[i] == '\r' || value[i] == '\n' || value[i] == '\0' ? ' ' : value[i];
         }
     }
-    if (stored.size() >= 2 && (stored.front() == '"' || stored.front() == '\'') &&
-        stored.back() == stored.front())
-        stored = '"' + stored + '"';
+    if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
+        oneLine.back() == oneLine.front())
+        oneLine = '"' + oneLine + '"';
+    return oneLine;
+}
 
+// What ReadString gives back for a value WriteString stored (see StoredBytes): reading stops at a
+// NUL, takes blanks off both ends, then one pair of matching quotes. At most 2,047 bytes of UTF-8
+// come back, cut on a character boundary.
+inline std::string ReadBack(std::string_view written)
+{
+    const std::string stored = StoredBytes(written);
     std::string_view value(stored);
     value = value.substr(0, value.find('\0'));
     while (!value.empty() && IsBlank(value.front()))

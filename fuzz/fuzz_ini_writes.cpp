@@ -122,24 +122,6 @@ struct Written
     std::string value; // the last value written
 };
 
-// How a write's value stands in the file: one line, a quoted value guarded by another pair.
-std::string StoredBytes(const std::string &value)
-{
-    std::string oneLine;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value.compare(i, 2, "\r\n") == 0) {
-            oneLine += ' ';
-            ++i;
-        } else {
-            oneLine += value[i] == '\r' || value[i] == '\n' ? ' ' : value[i];
-        }
-    }
-    if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
-        oneLine.back() == oneLine.front())
-        oneLine = '"' + oneLine + '"';
-    return oneLine;
-}
-
 // Whether after is before with only written keys' lines changed in place and only new section
 // headers and key lines put in between. A search over (line of before, lines put in so far):
 // at most two lines are put in per write, so it stays small.
@@ -155,7 +137,7 @@ public:
             Headers.insert('[' + w.section + ']');
         for (const auto &[id, w] : last) {
             // A key name written in several sections: its lines may hold any of their values.
-            Values[id.second].insert(StoredBytes(w.value));
+            Values[id.second].insert(fuzz::StoredBytes(w.value));
             for (const Write &any : writes) {
                 if (AsciiLower(any.key) == id.second)
                     NewKeys[any.key] = id.second;
