@@ -3,6 +3,7 @@
 #include "settings/FileAccess.h"
 #include "settings/IniLines.h"
 #include "settings/IniValue.h"
+#include "settings/LegacyText.h"
 #include "settings/SystemPaths.h"
 
 namespace {
@@ -69,7 +70,13 @@ const TIniFile::Data &TIniFile::Readable() const
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
 {
-    const std::optional<std::string_view> value = Readable().lines.Value(section, key);
+    const TIniLines &lines = Readable().lines;
+    // Names are found as a write of ours stores them, then as UTF-8.
+    const std::string storedSection = Utf8ToStored(section);
+    const std::string storedKey = Utf8ToStored(key);
+    std::optional<std::string_view> value = lines.Value(storedSection, storedKey);
+    if (!value && (storedSection != section || storedKey != key))
+        value = lines.Value(section, key);
     if (!value)
         return def;
     return DecodeIniValue(*value, MaxValueBytes);
@@ -91,7 +98,7 @@ std::vector<std::string> TIniFile::ReadSections() const
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Data &data = Loaded();
-    data.lines.Set(section, key, storedValue(value));
+    data.lines.Set(Utf8ToStored(section), Utf8ToStored(key), Utf8ToStored(storedValue(value)));
     data.changed = true;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/IniLines.h"
 
 #include "settings/IniValue.h"
+#include "settings/LegacyText.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +110,8 @@ std::string_view TIniLines::EolBytes(Eol eol)
     return {};
 }
 
-TIniLines::TIniLines(std::string bytes) : FRaw(std::move(bytes))
+TIniLines::TIniLines(std::string bytes)
+    : FRaw(std::move(bytes)), FNewLineEnd(NewFilesEndWithCrLf() ? Eol::CrLf : Eol::Lf)
 {
     Parse();
 }

@@ -37,8 +37,8 @@ public:
 
     // Replaces the key's stored value where it stands (the file keeps its spelling of the key and
     // the blanks before the old value), or appends the key after the last key of its section, or
-    // appends the section at the end of the file. New lines end as the file's first line does (LF
-    // in a new file). stored must hold no line break.
+    // appends the section at the end of the file. New lines end as the file's first line does (in
+    // a file without a line end: CR LF on Windows, LF elsewhere). stored must hold no line break.
     void Set(std::string_view section, std::string_view key, std::string_view stored);
 
     // The bytes of the lines, with every change made.
@@ -93,5 +93,5 @@ private:
     std::vector<Section> FSections; // [0] holds the lines before the first header
     std::unordered_map<std::string_view, std::size_t, TIniNameHash, TIniNameEqual> FSectionIndex;
     std::unordered_map<KeyRef, std::size_t, KeyHash, KeyEqual> FKeyIndex; // -> line of body
-    Eol FNewLineEnd = Eol::Lf;
+    Eol FNewLineEnd;
 };

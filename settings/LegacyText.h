@@ -9,3 +9,11 @@
 // maxBytes without splitting a double-byte character. The result is valid UTF-8; bytes that
 // can't be decoded show as U+FFFD.
 std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes);
+
+// The bytes this system's files hold for a UTF-8 name or value. POSIX: the UTF-8 itself. Windows:
+// the ANSI code page when every character converts without loss and the bytes read back as the
+// same text (bytes that happen to be valid UTF-8 would read as UTF-8), otherwise the UTF-8.
+std::string Utf8ToStored(std::string_view utf8);
+
+// Whether the lines of a file made anew end with CR LF (Windows) rather than LF.
+bool NewFilesEndWithCrLf();

@@ -64,3 +64,13 @@ std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
     iconv_close(cd);
     return out;
 }
+
+std::string Utf8ToStored(std::string_view utf8)
+{
+    return std::string(utf8);
+}
+
+bool NewFilesEndWithCrLf()
+{
+    return false;
+}

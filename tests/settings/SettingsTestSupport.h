@@ -13,6 +13,25 @@
 
 using TRows = std::vector<std::string>;
 
+// How this system's files store text: Windows writes a value in its ANSI code page where nothing is
+// lost, and a new file with CR LF line ends, as its profile functions do; POSIX writes UTF-8 and LF.
+#ifdef _WIN32
+inline constexpr bool StoresAnsi = true;
+#else
+inline constexpr bool StoresAnsi = false;
+#endif
+
+// The lines of a file made anew with this system's line end.
+inline std::string AsNewFileEnds(const std::string &lf)
+{
+    if (!StoresAnsi)
+        return lf;
+    std::string out;
+    for (const char c : lf)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 // "name|HEX" per row: compares names and MAC bytes, zero bytes and length included.
 inline TRows Rows(const IComputerList &list)
 {

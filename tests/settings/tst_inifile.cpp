@@ -1,4 +1,6 @@
 #include "settings/IniFile.h"
+
+#include "SettingsTestSupport.h"
 #include "tests/support/LegacyCodePage.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
@@ -320,6 +322,7 @@ struct WriteCase
     std::vector<Write> writes;
     std::string expected;
     bool inlineBytes = false;
+    bool newLineEnds = false; // the expected lines end as a new file's do on this system
 };
 
 class Writes : public IniFileTest, public ::testing::WithParamInterface<WriteCase>
@@ -334,7 +337,9 @@ TEST_P(Writes, KeepUntouchedLines)
         ASSERT_TRUE(WriteFile(path, c.inlineBytes ? c.input : ReadFile(DataFile(c.input))));
     }
     const std::string before = ReadFile(path);
-    const std::string wanted = c.inlineBytes ? c.expected : ReadFile(DataFile(c.expected));
+    std::string wanted = c.inlineBytes ? c.expected : ReadFile(DataFile(c.expected));
+    if (c.newLineEnds)
+        wanted = AsNewFileEnds(wanted);
     ASSERT_FALSE(wanted.empty());
 
     TIniFile ini(path);
@@ -385,7 +390,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"header without line end",
                   "header-only.ini",
                   {{"Settings", "ComputerCount", "7"}},
-                  "header-only.expected.ini"},
+                  "header-only.expected.ini",
+                  false,
+                  true},
         WriteCase{"byte-order mark kept",
                   "bom.ini",
                   {{"Settings", "ComputerCount", "5"}, {"ComputerInfo1", "ComputerName", "x"}},
@@ -394,7 +401,9 @@ INSTANTIATE_TEST_SUITE_P(
             "new file, line breaks and quotes",
             "",
             {{"ComputerInfo1", "ComputerName", "a\r\nb\nc\r\rd"}, {"ComputerInfo1", "Next", "\"quoted\""}},
-            "new-file.expected.ini"},
+            "new-file.expected.ini",
+            false,
+            true},
         WriteCase{
             "CR-only file",
             "; mine\r[Settings]\rComputerCount=1\r[Other]\rk=v",

@@ -358,6 +358,12 @@ TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
 
     SaveComputers(list, Path());
     const std::string saved = ReadFile(Path());
+    if (StoresAnsi) {
+        // Every name converts to the ANSI code page: the file comes back as Windows wrote it.
+        EXPECT_EQ(saved, ReadFile(DataFile("windows-shift-jis.INI")));
+        EXPECT_EQ(LoadedRows(Path()), expected);
+        return;
+    }
     EXPECT_NE(saved.find("\r\nComputerName=\xE4\xBC\x9A\xE8\xAD\xB0\xE5\xAE\xA4\xE3\x81\xAEPC\r\n"),
               std::string::npos);
     EXPECT_NE(
@@ -405,8 +411,52 @@ TEST_F(SettingsTest, SaveNewFileAsWindowsWrites)
     list.Add("Office PC", ToBytes("\x00\x1B\x21\x3A\x4F\x5C"s));
     list.Add("NAS", ToBytes("\x00\xE0\x4C\x68\x00\x01"s));
     SaveComputers(list, Path());
-    EXPECT_EQ(ReadFile(Path()), ReadFile(DataFile("new-two-computers.expected.ini")));
+    EXPECT_EQ(ReadFile(Path()), AsNewFileEnds(ReadFile(DataFile("new-two-computers.expected.ini"))));
 }
+
+// How a name is stored: in the ANSI code page (here CP932) on Windows where that loses nothing and
+// reads back as the same name, else as UTF-8; always UTF-8 on POSIX. It reads back either way.
+struct StoredNameCase
+{
+    const char *name;
+    std::string text;
+    std::string ansi; // its CP932 bytes when Windows stores those, else empty: UTF-8
+};
+
+class StoredName : public SettingsTest, public ::testing::WithParamInterface<StoredNameCase>
+{};
+
+TEST_P(StoredName, WrittenAsTheSystemStoresItAndReadBack)
+{
+    const StoredNameCase &c = GetParam();
+    if (StoresAnsi && !LegacyIsShiftJis())
+        GTEST_SKIP() << NotShiftJis;
+    TMemoryComputerList list;
+    list.Add(c.text, ToBytes("\x00\x1B\x21\x3A\x4F\x5C"s));
+    SaveComputers(list, Path());
+    const std::string stored = StoresAnsi && !c.ansi.empty() ? c.ansi : c.text;
+    EXPECT_NE(ReadFile(Path()).find(AsNewFileEnds("\nComputerName=" + stored + "\n")), std::string::npos);
+    EXPECT_EQ(LoadedRows(Path()), TRows{c.text + "|001B213A4F5C"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredName,
+    ::testing::Values(StoredNameCase{"ASCII", "Office PC", "Office PC"},
+                      StoredNameCase{"Japanese", "\xE4\xBC\x9A\xE8\xAD\xB0\xE5\xAE\xA4\xE3\x81\xAEPC",
+                                     "\x89\xEF\x8B\x63\x8E\xBA\x82\xCCPC"},
+                      StoredNameCase{"lone half-width katakana", "\xEF\xBD\xB1", "\xB1"},
+                      // "ﾂｱ" is C2 B1 in CP932, which is UTF-8 for "±": stored so, it would read back as "±".
+                      StoredNameCase{"CP932 bytes that are valid UTF-8", "\xEF\xBE\x82\xEF\xBD\xB1", ""},
+                      StoredNameCase{"letter outside CP932", "Caf\xC3\xA9", ""},
+                      StoredNameCase{"Japanese beside a letter outside CP932",
+                                     "\xE4\xBC\x9A\xE8\xAD\xB0\xE5\xAE\xA4 Caf\xC3\xA9", ""},
+                      // CP932 has no U+301C; its 81 60 reads as U+FF5E, so a best fit would change the name.
+                      StoredNameCase{"wave dash",
+                                     "10\xE3\x80\x9C"
+                                     "20",
+                                     ""},
+                      StoredNameCase{"outside the BMP", "PC \xF0\x9F\x98\x80", ""}),
+    [](const auto &p) { return TestName(p.param.name); });
 
 TEST_F(SettingsTest, SaveThenLoadGivesSameRows)
 {

@@ -224,4 +224,76 @@ std::string CaseName(const ::testing::TestParamInfo<OracleCase> &row)
 
 INSTANTIATE_TEST_SUITE_P(Files, ProfileOracle, ::testing::ValuesIn(Cases), CaseName);
 
+std::wstring WideFromUtf8(std::string_view text)
+{
+    const int inLength = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), inLength, wide.data(), length);
+    return wide;
+}
+
+// A file we wrote reads back through the system's profile functions (A and W) as the names we
+// wrote wherever a name converts to the ANSI code page; a name that doesn't is written as UTF-8,
+// which only we read back as written.
+struct WrittenCase
+{
+    const char *name;
+    std::string text;
+    bool inAnsi; // every character converts, so the system's W function reads it too
+};
+
+class WrittenFile : public ::testing::TestWithParam<WrittenCase>
+{};
+
+TEST_P(WrittenFile, ReadsBackThroughTheSystem)
+{
+    const WrittenCase &c = GetParam();
+    if (GetACP() != 932)
+        GTEST_SKIP() << "the names are chosen for the ANSI code page 932 (a Japanese system, or Wine with "
+                        "LC_ALL=ja_JP.UTF-8); here it is "
+                     << GetACP();
+    TTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const std::filesystem::path file = dir.FilePath("pellmora.INI");
+    TIniFile ini(file);
+    ini.WriteInteger("Settings", "ComputerCount", 1);
+    ini.WriteString("ComputerInfo1", "ComputerName", c.text);
+    ini.WriteString("ComputerInfo1", "MacAddress", "001B213A4F5C");
+    ini.UpdateFile();
+
+    const std::string bytes = ReadFile(file);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a line of a new file ends without CR LF";
+        }
+    }
+    EXPECT_EQ(SystemRead(file, "Settings", "ComputerCount"), "1");
+    // A value written as UTF-8 passes the system's ANSI conversion only where its bytes happen to be
+    // valid in the code page, so the system gives it back as written only when it is in ANSI.
+    if (c.inAnsi) {
+        EXPECT_EQ(SystemRead(file, "ComputerInfo1", "ComputerName"), c.text);
+    }
+    EXPECT_EQ(TIniFile(file).ReadString("ComputerInfo1", "ComputerName", Missing), c.text);
+    EXPECT_EQ(SystemRead(file, "ComputerInfo1", "MacAddress"), "001B213A4F5C");
+    wchar_t buffer[2048];
+    const DWORD length = GetPrivateProfileStringW(L"ComputerInfo1", L"ComputerName", L"", buffer,
+                                                  static_cast<DWORD>(std::size(buffer)), file.c_str());
+    const std::wstring read(buffer, length);
+    if (c.inAnsi) {
+        EXPECT_EQ(read, WideFromUtf8(c.text));
+    } else {
+        EXPECT_NE(read, WideFromUtf8(c.text)) << "written as UTF-8, which the system reads as ANSI";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WrittenFile,
+    ::testing::Values(WrittenCase{"ascii", "Office PC", true},
+                      WrittenCase{"japanese", "\xE4\xBC\x9A\xE8\xAD\xB0\xE5\xAE\xA4\xE3\x81\xAEPC", true},
+                      WrittenCase{"half_width_katakana", "\xEF\xBD\xB1\xEF\xBD\xB2", true},
+                      WrittenCase{"letter_outside_cp932", "Caf\xC3\xA9", false},
+                      WrittenCase{"japanese_beside_an_emoji", "\xE4\xBC\x9A PC \xF0\x9F\x98\x80", false}),
+    [](const ::testing::TestParamInfo<WrittenCase> &row) { return TestName(row.param.name); });
+
 } // namespace
