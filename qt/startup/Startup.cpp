@@ -2,6 +2,7 @@
 
 #include "qt/dialog/MessageBoxes.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
+#include "qt/startup/SingleInstance.h"
 #include "rules/Captions.h"
 #include "settings/Settings.h"
 #include "wol/UdpClient.h"
@@ -22,6 +23,15 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     if (beforeWindow)
         beforeWindow(app);
+
+    // A second start on the same settings file shows the first one's window and ends, reading nothing.
+    const QString instanceName = InstanceServerName(CurrentSettingsFilePath());
+    if (ActivateRunningInstance(instanceName))
+        return 0;
+    const TInstanceServer instanceServer(instanceName, [] {
+        if (Form1)
+            BringToFront(Form1);
+    });
 
     const auto boxes = std::make_shared<TQtMessageBoxes>();
     const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {

@@ -7,8 +7,9 @@ class QApplication;
 // The program's start-up in order, and its event loop: the application object with its icon,
 // desktop file name and title "Pellmora"; the main window Form1 with the real UDP client and the
 // settings file of this process (CurrentSettingsFilePath); then the window is shown and the loop
-// runs until it closes. A failure to create the window shows the start-up error box and ends with
-// 1, the window never shown and the settings file never read.
+// runs until it closes. A start on a settings file another start of this user has open brings that
+// one's window to the front and ends with 0 (SingleInstance.h). A failure to create the window shows the
+// start-up error box and ends with 1, the window never shown and the settings file never read.
 //
 // app/main.cpp runs this as the program; the start-up benchmark runs it with a hook that watches
 // for the first show, so both measure and ship the same code. beforeWindow runs once the
