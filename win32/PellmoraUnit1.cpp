@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "rules/CommandStates.h"
 #include "rules/ErrorText.h"
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "win32/ControlIds.h"
 #include "win32/InputFormUnit.h"
@@ -306,22 +307,42 @@ void TForm1::FormShow()
     UpdateActionStates();
 }
 
-void TForm1::FormClose()
+bool TForm1::FormClose()
 {
-    if (FModified)
-        SaveSettingActionExecute();
+    if (!FModified)
+        return true;
+    const std::filesystem::path path = FSettingsPath();
+    try {
+        FStamp = SaveComputers(*ListBox1, path, FStamp);
+    } catch (const ESettingsChanged &changed) {
+        // Another program wrote the file since we read it: only the user may drop its change.
+        const std::wstring text = Utf8ToWide(changed.what());
+        const std::wstring caption = Utf8ToWide(ApplicationTitle);
+        if (MessageBoxW(FHandle, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
+            IDYES)
+            return false;
+        FStamp = SaveComputers(*ListBox1, path, FStamp, TSaveMode::Overwrite);
+    }
+    FModified = false;
+    return true;
 }
 
 void TForm1::LoadSettingActionExecute()
 {
-    LoadComputers(*ListBox1, FSettingsPath());
+    FStamp = LoadComputers(*ListBox1, FSettingsPath());
     FModified = false;
 }
 
 void TForm1::SaveSettingActionExecute()
 {
-    SaveComputers(*ListBox1, FSettingsPath());
+    FStamp = SaveComputers(*ListBox1, FSettingsPath(), FStamp);
     FModified = false;
+}
+
+void TForm1::SetInstanceKey(std::uint64_t key)
+{
+    FKeyed =
+        SetPropW(FHandle, InstanceKeyProperty, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(key)));
 }
 
 void TForm1::UpdateActionStates()
@@ -452,10 +473,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CLOSE:
         // Every way of closing comes here; a failed save keeps the window open.
-        if (Guarded([this] { FormClose(); }))
-            DestroyWindow(FHandle);
-        return 0;
+        {
+            bool close = false;
+            if (Guarded([this, &close] { close = FormClose(); }) && close)
+                DestroyWindow(FHandle);
+            return 0;
+        }
     case WM_DESTROY:
+        if (FKeyed)
+            RemovePropW(FHandle, InstanceKeyProperty);
+        FKeyed = false;
         PostQuitMessage(0);
         return 0;
     case WM_ACTIVATE:

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "rules/Captions.h"
+#include "settings/SettingsStamp.h"
 #include "win32/ComputerListBox.h"
 #include "wol/DatagramSender.h"
 
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -48,7 +50,11 @@ public:
     void FormShow();
     void SaveSettingActionExecute();
     void LoadSettingActionExecute();
-    void FormClose();
+    // Saves when the list was modified; false when the user keeps the window open instead.
+    bool FormClose();
+
+    // Marks the window as the one of this settings file, for a second start to find it.
+    void SetInstanceKey(std::uint64_t key);
 
     // The default error box: the message (AppendPeriod) under the application title, error icon,
     // one OK button, modal to the application.
@@ -92,7 +98,13 @@ private:
     HWND FFocus = nullptr; // the control that had the focus when the window was last deactivated
     bool FModified = false;
     bool FShown = false;
+    bool FKeyed = false;
+    // What the last load or save saw of the settings file, so a save notices others' changes.
+    TSettingsStamp FStamp;
 };
+
+// The window property holding the settings file's instance key (SettingsInstanceKey as a number).
+inline constexpr const wchar_t *InstanceKeyProperty = L"PellmoraKey";
 
 // The one main window, from its construction on; null before and after.
 extern TForm1 *Form1;

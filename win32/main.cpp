@@ -5,6 +5,7 @@
 #include "settings/Settings.h"
 #include "win32/InputFormUnit.h"
 #include "win32/PellmoraUnit1.h"
+#include "win32/SingleInstance.h"
 #include "win32/WideText.h"
 #include "wol/UdpClient.h"
 #include "wol/WinsockStartup.h"
@@ -41,6 +42,19 @@ template <typename Step> bool StartupStep(Step &&step)
 
 int RunPellmora(HINSTANCE instance, int showCommand)
 {
+    // A second start on the same list would save over the first one's changes: it shows the
+    // first window instead, reading and writing nothing. Without a key, the start goes on alone.
+    std::optional<TSingleInstance> single;
+    try {
+        single.emplace(SettingsInstanceKey(CurrentSettingsFilePath()));
+    } catch (...) {
+        single.reset();
+    }
+    if (single && single->AlreadyRunning()) {
+        single->ActivateRunning();
+        return 0;
+    }
+
     std::optional<TWinsockStartup> winsock;
     if (!StartupStep([&winsock] { winsock.emplace(1, 1); }))
         return 1;
@@ -59,6 +73,8 @@ int RunPellmora(HINSTANCE instance, int showCommand)
             [&] { form = std::make_unique<TForm1>(instance, makeUdpClient, &CurrentSettingsFilePath); }))
         return 1;
 
+    if (single)
+        form->SetInstanceKey(single->Key());
     form->Show(showCommand);
     MSG msg{};
     int code = 0;

@@ -15,7 +15,10 @@
 //   menu N2 | N5 | N6 | N7 | WakeOnLan1   chooses a menu item
 //   dialog CAPTION                        the entry dialog's texts and where the focus is
 //   box CAPTION                           a message box: its text, icon and buttons
-//   dismiss CAPTION                       presses the message box's OK
+//   dismiss CAPTION [yes|no]              presses the message box's OK (or Yes, No)
+//   geometry-main | geometry-dialog CAPTION  the window's frame as X geometry (WxH+X+Y)
+//   main-count                            how many main windows are shown
+//   acp                                   the ANSI code page of the system
 //   close [CAPTION]                       the close box of the main window (or of the dialog)
 //   point CONTROL                         screen point in the middle of a control
 //   shortcut PATH.lnk                     a shortcut's target, arguments and working folder
@@ -104,9 +107,15 @@ HWND Visible(HWND window)
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
+// The first shown one: with two programs running, the other's window may be hidden on its way out.
 HWND MainWindow()
 {
-    return Visible(FindWindowW(MainWindowClass, L"Pellmora"));
+    for (HWND window = FindWindowExW(nullptr, nullptr, MainWindowClass, L"Pellmora"); window;
+         window = FindWindowExW(nullptr, window, MainWindowClass, L"Pellmora")) {
+        if (IsWindowVisible(window))
+            return window;
+    }
+    return nullptr;
 }
 
 HWND Dialog(const wchar_t *caption)
@@ -440,18 +449,51 @@ int BoxTexts(const wchar_t *caption)
     return 0;
 }
 
-int Dismiss(const wchar_t *caption)
+int Dismiss(const wchar_t *caption, const wchar_t *answer)
 {
     HWND box = Box(caption);
     if (!box)
         return Fail(L"no message box " + std::wstring(caption));
-    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    int button = IDOK;
+    if (answer && std::wcscmp(answer, L"yes") == 0)
+        button = IDYES;
+    else if (answer && std::wcscmp(answer, L"no") == 0)
+        button = IDNO;
+    else if (answer)
+        return Fail(L"no answer " + std::wstring(answer));
+    PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
     const DWORD start = GetTickCount();
     while (IsWindow(box) && IsWindowVisible(box)) {
         if (GetTickCount() - start > WaitMs)
             return Fail(L"the message box stayed");
         Sleep(PollMs);
     }
+    return 0;
+}
+
+BOOL CALLBACK CountMain(HWND window, LPARAM count)
+{
+    if (ClassOf(window) == MainWindowClass && IsWindowVisible(window))
+        ++*reinterpret_cast<int *>(count);
+    return TRUE;
+}
+
+// The window's frame on the screen as X geometry (WxH+X+Y), for a screenshot's crop.
+int Geometry(HWND window)
+{
+    RECT r{};
+    if (!window || !GetWindowRect(window, &r))
+        return Fail(L"no such window");
+    Print(std::to_wstring(r.right - r.left) + L"x" + std::to_wstring(r.bottom - r.top) + L"+" +
+          std::to_wstring(r.left) + L"+" + std::to_wstring(r.top));
+    return 0;
+}
+
+int MainCount()
+{
+    int count = 0;
+    EnumWindows(CountMain, reinterpret_cast<LPARAM>(&count));
+    Print(std::to_wstring(count));
     return 0;
 }
 
@@ -600,8 +642,18 @@ int wmain(int argc, wchar_t **argv)
         return DialogTexts(args[0]);
     if (command == L"box" && extra == 1)
         return BoxTexts(args[0]);
-    if (command == L"dismiss" && extra == 1)
-        return Dismiss(args[0]);
+    if (command == L"dismiss" && (extra == 1 || extra == 2))
+        return Dismiss(args[0], extra == 2 ? args[1] : nullptr);
+    if (command == L"geometry-main" && extra == 0)
+        return Geometry(MainWindow());
+    if (command == L"geometry-dialog" && extra == 1)
+        return Geometry(Dialog(args[0]));
+    if (command == L"main-count" && extra == 0)
+        return MainCount();
+    if (command == L"acp" && extra == 0) {
+        Print(std::to_wstring(GetACP()));
+        return 0;
+    }
     if (command == L"close" && extra <= 1)
         return Close(extra ? args[0] : nullptr);
     if (command == L"point" && extra == 1)

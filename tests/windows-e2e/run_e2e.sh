@@ -11,8 +11,12 @@
 #      with both "入力エラー" boxes, deleting two rows, "終了"; the file afterwards, byte for byte;
 #   2. the same list, a wake, the close box: the file stays untouched;
 #   3. no list: empty, an add cancelled, the close box: no file is written;
-#   4. no list: an add, the close box: the new file, byte for byte (LF line ends, as the settings
-#      code writes a new file on every system).
+#   4. no list: an add, the close box: the new file, byte for byte (CRLF line ends, as Windows'
+#      profile functions write a new file);
+#   5. the file changed by another program meanwhile: closing asks; No keeps the window, Yes saves;
+#   6. a second start on the same list ends at once with 0, the first runs on; 7. a start in
+#      another folder runs beside it.
+# Names are expected in the ANSI code page where they convert (CP932 under a Japanese locale).
 # Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
 #
 # usage: run_e2e.sh PELLMORA_EXE DRIVER_EXE RECEIVER DATA_DIR STATE_DIR
@@ -100,6 +104,19 @@ inside() {
         sleep 0.1
     }
 
+    # A name is written in the ANSI code page where it converts, as Windows' profile functions do.
+    local acp
+    acp=$(drv acp) || fail "the ANSI code page could not be read"
+    stored() { # a file as the program stores its text here
+        if [[ $acp == 932 ]]; then iconv -f UTF-8 -t CP932 "$1"; else cat "$1"; fi
+    }
+    ended_pid() { # waits for the end of one of several programs and checks its exit status
+        local pid=$1 status=0
+        wait_for 300 eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end after $2"
+        wait "$pid" || status=$?
+        [[ $status -eq 0 ]] || fail "exit status $status after $2: $(cat "$work/app.log")"
+    }
+
     local alpha bravo charlie
     alpha=$(magic 001b213a4f5c)
     bravo=$(magic 00e04c680001)
@@ -178,7 +195,7 @@ inside() {
     # "ファイル" → "終了" saves the changed list.
     drv menu N2 || fail "ファイル → 終了 could not be chosen"
     ended "終了"
-    cmp "$work/run1/pellmora.INI" "$data/after-add-and-delete.INI" ||
+    cmp "$work/run1/pellmora.INI" <(stored "$data/after-add-and-delete.INI") ||
         fail "settings file after the changes:"$'\n'"$(od -c "$work/run1/pellmora.INI")"
     expect "files in the working directory" "pellmora.INI" ls -A "$work/run1"
 
@@ -229,6 +246,59 @@ inside() {
     ended "the close box"
     cmp "$work/run4/pellmora.INI" "$data/new-list.INI" ||
         fail "the new settings file:"$'\n'"$(od -c "$work/run4/pellmora.INI")"
+
+    # 5. Another program changes the file while the list is changed here: closing asks first.
+    mkdir -p "$work/run5"
+    cp "$data/pellmora.INI" "$work/run5/pellmora.INI"
+    start "$work/run5"
+    click_row 0
+    drv menu N7 || fail "編集 → 削除 could not be chosen"
+    expect "rows after deleting one" $'会議室のNAS\nCharlie' drv rows
+    printf '[Other]\r\nKey=theirs\r\n' >>"$work/run5/pellmora.INI"
+    cp "$work/run5/pellmora.INI" "$work/theirs.INI"
+    drv close
+    drv wait-box Pellmora || fail "closing over a changed file did not ask"
+    local question
+    question=$(drv box Pellmora)
+    [[ $question == *"pellmora.INI は他のプログラムによって変更されています。上書きしますか?"* &&
+        $question == *$'\nicon=1\n'* && $question == *$'button=6 '* && $question == *$'button=7 '* ]] ||
+        fail "the question:"$'\n'"$question"
+    drv dismiss Pellmora no || fail "No could not be pressed"
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || fail "No closed the window"
+    expect "rows after No" $'会議室のNAS\nCharlie' drv rows
+    cmp "$work/run5/pellmora.INI" "$work/theirs.INI" || fail "No wrote the file"
+    drv close
+    drv wait-box Pellmora || fail "closing again did not ask"
+    drv dismiss Pellmora yes || fail "Yes could not be pressed"
+    ended "Yes"
+    local saved
+    saved=$(tr -d '\r' <"$work/run5/pellmora.INI")
+    [[ $saved == *$'ComputerCount=2\n'* && $saved == *$'MacAddress=0011223344AA\n'* &&
+        $saved == *$'[Other]\nKey=theirs'* && $saved != *Alpha* ]] ||
+        fail "the file after Yes:"$'\n'"$saved"
+
+    # 6. A second start on the same list ends at once, reading and writing nothing; the first runs on.
+    mkdir -p "$work/run6" "$work/run7"
+    cp -p "$data/pellmora.INI" "$work/run6/pellmora.INI"
+    before=$(stat -c '%i %Y %s' "$work/run6/pellmora.INI")
+    start "$work/run6"
+    local first=$app_pid status=0
+    (cd "$work/run6" && exec timeout 60 wine "$program") >>"$work/app.log" 2>&1 || status=$?
+    [[ $status -eq 0 ]] || fail "the second start on the same list ended with $status"
+    kill -0 "$first" 2>/dev/null || fail "the first start ended with the second"
+    expect "main windows after a second start on the same list" "1" drv main-count
+    # 7. A start in another folder has a list of its own and runs beside it.
+    start "$work/run7"
+    expect "main windows in two folders" "2" drv main-count
+    drv close
+    expect "main windows after closing one" "1" drv main-count
+    drv close
+    ended_pid "$first" "closing both"
+    ended "closing both"
+    expect "the first list's inode, time and size" "$before" stat -c '%i %Y %s' "$work/run6/pellmora.INI"
+    expect "files of the list in another folder" "" ls -A "$work/run7"
+
     [[ $(datagrams) -eq 12 ]] || fail "datagrams arrived after the wakes: $(datagrams) in all"
 }
 
