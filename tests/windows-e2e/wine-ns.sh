@@ -196,3 +196,19 @@ netns_pair_remove() {
     [[ -n ${ns_rx:-} ]] && ip netns del "$ns_rx" 2>/dev/null
     true
 }
+
+# The fonts the program's windows use, in the session's prefix (its server running): Wine's own
+# Tahoma, which Debian ships outside every folder Wine looks in, copied into the prefix's Fonts
+# folder, and IPAGothic (fonts-ipafont-gothic) linked behind it for the Japanese captions.
+wine_fonts() {
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts
+    mkdir -p "$fonts"
+    # The link names its font by file, which Wine looks for in that folder.
+    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+        /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/truetype/fonts-japanese-gothic.ttf; do
+        [[ -f $font ]] && cp "$font" "$fonts/"
+    done
+    # Wine's regedit reads a hex(7) value of a .reg file as bytes, not UTF-16: reg add it.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+        /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1 || fail "the font link could not be made"
+}
