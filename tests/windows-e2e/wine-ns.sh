@@ -200,15 +200,24 @@ netns_pair_remove() {
 # The fonts the program's windows use, in the session's prefix (its server running): Wine's own
 # Tahoma, which Debian ships outside every folder Wine looks in, copied into the prefix's Fonts
 # folder, and IPAGothic (fonts-ipafont-gothic) linked behind it for the Japanese captions.
+# Called with the locale of the session's programs set.
 wine_fonts() {
-    local fonts=$WINEPREFIX/drive_c/windows/Fonts
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts font
     mkdir -p "$fonts"
-    # The link names its font by file, which Wine looks for in that folder.
+    # The link names its font by file, which Wine looks for in that folder. Only one copy of
+    # IPAGothic: of two files with one face Wine keeps the newer, and the link would miss.
     for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-        /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/truetype/fonts-japanese-gothic.ttf; do
-        [[ -f $font ]] && cp "$font" "$fonts/"
+        /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf; do
+        [[ -f $font ]] || fail "$font is missing (the packages wine and fonts-ipafont-gothic)"
+        cp "$font" "$fonts/"
     done
-    # Wine's regedit reads a hex(7) value of a .reg file as bytes, not UTF-16: reg add it.
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
-        /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f >/dev/null 2>&1 || fail "the font link could not be made"
+    # When a program's code page differs from the one the prefix last ran with, Wine rewrites the
+    # links of Tahoma and the other UI fonts with its defaults for that code page (fonts not here).
+    # So the caller sets the locale of all the session's programs (LC_ALL) first, and the link is
+    # made after that rewrite. It names the file alone: Wine matches a family by its name in the
+    # locale's language (IPAゴシック in Japanese). Wine's regedit reads a hex(7) value of a .reg
+    # file as bytes, not UTF-16: reg add.
+    wine reg add \
+        'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+        /t REG_MULTI_SZ /d 'ipag.ttf' /f >/dev/null 2>&1 || fail "the font link could not be made"
 }
