@@ -198,8 +198,8 @@ netns_pair_remove() {
 }
 
 # The fonts the program's windows use, in the session's prefix (its server running): Wine's own
-# Tahoma, which Debian ships outside every folder Wine looks in, copied into the prefix's Fonts
-# folder, and IPAGothic (fonts-ipafont-gothic) linked behind it for the Japanese captions.
+# Tahoma and Marlett (the glyphs of the title bars' buttons), which Debian ships outside every
+# folder Wine looks in, copied into the prefix's Fonts folder, and IPAGothic (fonts-ipafont-gothic) linked behind it for the Japanese captions.
 # Called with the locale of the session's programs set.
 wine_fonts() {
     local fonts=$WINEPREFIX/drive_c/windows/Fonts font
@@ -207,7 +207,7 @@ wine_fonts() {
     # The link names its font by file, which Wine looks for in that folder. Only one copy of
     # IPAGothic: of two files with one face Wine keeps the newer, and the link would miss.
     for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-        /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf; do
+        /usr/share/wine/fonts/marlett.ttf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf; do
         [[ -f $font ]] || fail "$font is missing (the packages wine and fonts-ipafont-gothic)"
         cp "$font" "$fonts/"
     done
