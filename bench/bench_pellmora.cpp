@@ -5,6 +5,7 @@
 #include "qt/dialog/MessageBoxes.h"
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
+#include "settings/IniFile.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <netinet/in.h>
 #include <string>
 #include <string_view>
@@ -332,6 +334,63 @@ void BM_WakeFloor(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * WakeRows * DatagramsPerRow);
 }
 
+// --- Names made to collide ------------------------------------------------------------------------
+
+// 32,768 names "k" + 15 characters, each one of two: "a"/"b" (plain) or "^"/"~", which differ only
+// in the bit that folds ASCII letters, so a hash that folds every byte that way puts them all in
+// one bucket. As keys of one section, or as sections of one key each.
+constexpr int NameCount = 32768;
+
+std::string NameOf(int n, char zero, char one)
+{
+    std::string name = "k";
+    for (int bit = 14; bit >= 0; --bit)
+        name += (n >> bit & 1) ? one : zero;
+    return name;
+}
+
+std::filesystem::path NamesFile(bool sections, bool colliding)
+{
+    const std::filesystem::path path = BenchFile(std::string("names-") + (sections ? "sections" : "keys") +
+                                                 (colliding ? "-colliding" : "-plain") + ".INI");
+    if (std::filesystem::exists(path))
+        return path;
+    const char zero = colliding ? '^' : 'a';
+    const char one = colliding ? '~' : 'b';
+    std::string text = sections ? "" : "[Names]\n";
+    for (int n = 0; n < NameCount; ++n) {
+        const std::string value = std::to_string(n);
+        if (sections)
+            text.append("[").append(NameOf(n, zero, one)).append("]\nkey=").append(value).append("\n");
+        else
+            text.append(NameOf(n, zero, one)).append("=").append(value).append("\n");
+    }
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Reads the file and looks every name up once. Arguments: 0 keys or 1 sections; 0 plain or 1
+// colliding. bench/run prints each colliding kind beside its plain one.
+void BM_IniNames(benchmark::State &state)
+{
+    const bool sections = state.range(0) != 0;
+    const bool colliding = state.range(1) != 0;
+    const std::filesystem::path path = NamesFile(sections, colliding);
+    const char zero = colliding ? '^' : 'a';
+    const char one = colliding ? '~' : 'b';
+    for (auto _ : state) {
+        const TIniFile ini(path);
+        int found = 0;
+        for (int n = 0; n < NameCount; ++n) {
+            const std::string name = NameOf(n, zero, one);
+            found +=
+                !(sections ? ini.ReadString(name, "key", "") : ini.ReadString("Names", name, "")).empty();
+        }
+        if (found != NameCount)
+            state.SkipWithError("a name was not found");
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark *b)
 {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -345,6 +404,7 @@ BENCHMARK(BM_LoadFloor)->Apply(Sizes);
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_SaveFloor)->Apply(Sizes);
 BENCHMARK(BM_SaveFloorWriteOnly)->Apply(Sizes);
+BENCHMARK(BM_IniNames)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Wake)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WakeFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
