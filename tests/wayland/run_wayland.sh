@@ -12,23 +12,8 @@ set -euo pipefail
 # Window titles are matched in Japanese; a minimal container sets no UTF-8 locale.
 export LC_ALL=C.UTF-8
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-wait_for() { # tries, then a command that succeeds once the wait is over
-    local tries=$1
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=../support/shell/helpers.sh
+source "$(dirname "$0")/../support/shell/helpers.sh"
 
 # Inside the namespace and the private session bus: Weston, then the program, then the driver.
 session() {

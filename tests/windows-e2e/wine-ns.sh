@@ -9,23 +9,8 @@
 # server, in the test's namespace, is the one the programs will reach. The X server's socket
 # directory is private to the session's mount namespace.
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-wait_for() { # tries (of 0.1 s), then a command that succeeds once the wait is over
-    local tries=$1
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
+# shellcheck source=../support/shell/helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell/helpers.sh"
 
 # Wine with its 64-bit loader, the namespace tools and the tools named, and root.
 wine_require_tools() {

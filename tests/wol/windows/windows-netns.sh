@@ -14,14 +14,8 @@ set -euo pipefail
 
 RECEIVER_PID=
 here=$(cd "$(dirname "$0")" && pwd)
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+# shellcheck source=../../support/shell/helpers.sh
+source "$here/../../support/shell/helpers.sh"
 
 export WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
