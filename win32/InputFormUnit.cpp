@@ -9,6 +9,7 @@
 #include "win32/Layout.h"
 #include "win32/WideText.h"
 #include "win32/WindowFont.h"
+#include "win32/WindowObject.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -409,20 +410,9 @@ LRESULT TInputForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK TInputForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto *const self =
-            static_cast<TInputForm *>(reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
-        self->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto *const self = reinterpret_cast<TInputForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *const self = WindowObject(window, message, lParam, &TInputForm::FHandle);
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->FHandle = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
     try {
         return self->HandleMessage(message, wParam, lParam);
     } catch (const std::exception &error) {

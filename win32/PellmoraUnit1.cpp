@@ -11,6 +11,7 @@
 #include "win32/Resources.h"
 #include "win32/WideText.h"
 #include "win32/WindowFont.h"
+#include "win32/WindowObject.h"
 #include "wol/WakeOnLan.h"
 
 TForm1 *Form1 = nullptr;
@@ -516,20 +517,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_NCCREATE) {
-        auto *const self =
-            static_cast<TForm1 *>(reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
-        self->FHandle = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto *const self = reinterpret_cast<TForm1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto *const self = WindowObject(window, message, lParam, &TForm1::FHandle);
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->FHandle = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
     if (message == WM_DESTROY && self->FCreateError)
         return 0; // creation failed: no quit message for a loop that never runs
     try {
