@@ -314,7 +314,16 @@ std::string TIniLines::Contents() const
     }
     std::string out;
     out.reserve(total);
-    const auto add = [&out](const Line &l) { out.append(l.text).append(EolBytes(l.eol)); };
+    // A lone CR and then an empty line that ends in LF would read back as one CR LF, and that empty
+    // line would be gone. Only a line written here can end so before one (the file's own CR LF
+    // reads as one line end), and it ends in CR LF instead.
+    bool afterCr = false;
+    const auto add = [&out, &afterCr](const Line &l) {
+        if (afterCr && l.text.empty() && l.eol == Eol::Lf)
+            out += '\n';
+        out.append(l.text).append(EolBytes(l.eol));
+        afterCr = l.eol == Eol::Cr;
+    };
     for (const Section &s : FSections) {
         if (s.hasHeader)
             add(s.header);
