@@ -106,6 +106,10 @@ wine_prefix() {
     find "$WINEPREFIX" -type f \( -size -64k -o -name '*.reg' \) -print0 |
         xargs -0 -r sh -c 'for f; do cp -p "$f" "$f.copy" && mv "$f.copy" "$f"; done' sh
     rm -f "$WINEPREFIX/.pellmora-ready" "$WINEPREFIX/wineserver"
+    # Wine linked the profile's folders (Documents, Desktop, ...) to the HOME of the run that made
+    # the template, which another run may have removed since: here they lead to this run's HOME.
+    find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+        xargs -0 -r sh -c 'for link; do ln -sfn "$HOME" "$link"; done' sh
 }
 
 wine_session_stop() {
