@@ -3,9 +3,12 @@
 #include "settings/Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -15,6 +18,8 @@ const QByteArray ReplyLine = "ok\n";
 // Short: a start that finds no answer soon runs on its own rather than keep the user waiting.
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int ReplyTimeoutMs = 2000;
+// How often a start asks again for a first start that holds the claim but doesn't listen yet.
+constexpr int RetryMs = 50;
 
 } // namespace
 
@@ -27,14 +32,34 @@ QString InstanceServerName(const std::filesystem::path &settingsFile)
         .filePath(QStringLiteral("pellmora-") + QString::fromStdString(SettingsInstanceKey(settingsFile)));
 }
 
-bool ActivateRunningInstance(const QString &name)
+TInstanceClaim::TInstanceClaim(const QString &name)
+{
+    if (name.isEmpty())
+        return;
+    FLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // Held as long as the window is open, however long: only a holder that died is taken over.
+    FLock->setStaleLockTime(0);
+    FHeld = FLock->tryLock(0);
+    FHeldByAnother = !FHeld && FLock->error() == QLockFile::LockFailedError;
+}
+
+TInstanceClaim::~TInstanceClaim() = default;
+
+bool ActivateRunningInstance(const QString &name, int waitMs)
 {
     if (name.isEmpty())
         return false;
     QLocalSocket socket;
-    socket.connectToServer(name);
-    if (!socket.waitForConnected(ConnectTimeoutMs))
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        socket.connectToServer(name);
+        if (socket.waitForConnected(ConnectTimeoutMs))
+            break;
+        if (waited.elapsed() >= waitMs)
+            return false;
+        QThread::msleep(RetryMs);
+    }
     socket.write(ActivateLine);
     socket.flush();
     // The request is taken once it is sent; the reply only tells the first start got it.
@@ -49,7 +74,7 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
     if (name.isEmpty())
         return;
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    // Called only after no one answered at name: a socket file there is left from a crash.
+    // Made only by the claim's holder: a socket file at name is left from a start that died.
     QLocalServer::removeServer(name);
     if (!FServer->listen(name))
         return;

@@ -12,6 +12,13 @@
 
 #include <memory>
 
+namespace {
+
+// Long enough for a first start that holds the claim to begin listening, even on a busy machine.
+constexpr int FirstStartWaitMs = 5000;
+
+} // namespace
+
 int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)> &beforeWindow)
 {
     QApplication app(argc, argv);
@@ -25,13 +32,19 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
         beforeWindow(app);
 
     // A second start on the same settings file shows the first one's window and ends, reading nothing.
+    // The first is the start that holds the claim; another waits a moment for it to listen.
     const QString instanceName = InstanceServerName(CurrentSettingsFilePath());
-    if (ActivateRunningInstance(instanceName))
+    const TInstanceClaim claim(instanceName);
+    if (claim.HeldByAnother() && ActivateRunningInstance(instanceName, FirstStartWaitMs))
         return 0;
-    const TInstanceServer instanceServer(instanceName, [] {
-        if (Form1)
-            BringToFront(Form1);
-    });
+    // A start the first didn't answer runs on its own, and leaves the first's socket alone.
+    std::unique_ptr<TInstanceServer> instanceServer;
+    if (claim.Held()) {
+        instanceServer = std::make_unique<TInstanceServer>(instanceName, [] {
+            if (Form1)
+                BringToFront(Form1);
+        });
+    }
 
     const auto boxes = std::make_shared<TQtMessageBoxes>();
     const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {

@@ -117,6 +117,45 @@ private slots:
         QCOMPARE(activations, 1);
     }
 
+    void claimIsHeldByOneStartAtATime()
+    {
+        QTemporaryDir a;
+        QTemporaryDir b;
+        const QString name = InstanceServerName(SettingsIn(a));
+        {
+            const TInstanceClaim first(name);
+            QVERIFY(first.Held());
+            QVERIFY(!first.HeldByAnother());
+            const TInstanceClaim second(name);
+            QVERIFY(!second.Held());
+            QVERIFY(second.HeldByAnother());
+            // Another list has a claim of its own.
+            QVERIFY(TInstanceClaim(InstanceServerName(SettingsIn(b))).Held());
+        }
+        QVERIFY(TInstanceClaim(name).Held());
+        // Without a runtime directory nobody claims anything, and nobody waits.
+        const TInstanceClaim none{QString()};
+        QVERIFY(!none.Held());
+        QVERIFY(!none.HeldByAnother());
+    }
+
+    // The first holds the claim but listens only a moment later: the second start's request waits.
+    void requestWaitsForAFirstThatIsComingUp()
+    {
+        QTemporaryDir a;
+        const QString name = InstanceServerName(SettingsIn(a));
+        const TInstanceClaim claim(name);
+        QVERIFY(claim.Held());
+        std::future<bool> second =
+            std::async(std::launch::async, [name] { return ActivateRunningInstance(name, 10000); });
+        QTest::qWait(300);
+        int activations = 0;
+        const TInstanceServer first(name, [&activations] { ++activations; });
+        QVERIFY(first.IsListening());
+        QTRY_COMPARE(activations, 1);
+        QVERIFY(second.get());
+    }
+
     void staleSocketDoesNotBlockANewFirst()
     {
         QTemporaryDir a;
@@ -160,7 +199,7 @@ private slots:
         QCOMPARE(other->state(), QProcess::Running);
         QCOMPARE(first->state(), QProcess::Running);
 
-        // A killed first leaves its socket; the next start still becomes a first.
+        // A killed first leaves its socket and its lock; the next start still becomes a first.
         Stop(*first);
         QVERIFY(QFileInfo::exists(name));
         const auto next = StartProgram(folder);
@@ -169,6 +208,32 @@ private slots:
 
         Stop(*next);
         Stop(*other);
+    }
+
+    // Two starts at the same moment: one window, and the other start ends with 0.
+    void realProgramStartedTwiceAtOnce()
+    {
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("true")}) !=
+            0)
+            QSKIP("unshare --net is not allowed here (needs root or user namespaces); the program must not "
+                  "open its broadcast socket in this machine's own network");
+        for (int round = 0; round < 3; ++round) {
+            QTemporaryDir folder;
+            const auto a = StartProgram(folder);
+            const auto b = StartProgram(folder);
+            QVERIFY(a->waitForStarted(30000));
+            QVERIFY(b->waitForStarted(30000));
+            QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning,
+                                     30000);
+            QProcess &ended = a->state() == QProcess::NotRunning ? *a : *b;
+            QProcess &running = &ended == a.get() ? *b : *a;
+            QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(ended.exitCode(), 0);
+            // The one left is the first, and it answers.
+            QVERIFY(ActivateRunningInstance(InstanceServerName(SettingsIn(folder)), 10000));
+            QCOMPARE(running.state(), QProcess::Running);
+            Stop(running);
+        }
     }
 };
 
