@@ -2,6 +2,8 @@
 
 #include "settings/SettingsStamp.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,4 +60,36 @@ bool IsTemporaryFileName(std::basic_string_view<Char> name, std::basic_string_vi
             return false;
     }
     return true;
+}
+
+// The part of ReadFileBytes both systems share, once the file is open and read.stamp filled from
+// it: its bytes up to MaxSettingsFileBytes (a file that grows past it while read is too large
+// too), then their size and hash in the stamp. readChunk(buffer, size) gives the count of bytes
+// it read, 0 at the end of the file, or a negative count for an error.
+template <typename ReadChunk> void ReadOpenedFile(TFileRead &read, ReadChunk readChunk)
+{
+    if (read.stamp.size > MaxSettingsFileBytes) {
+        read.failed = read.tooLarge = true;
+        return;
+    }
+    if (read.stamp.size > 0)
+        read.bytes.reserve(static_cast<std::size_t>(read.stamp.size));
+    char buffer[65536];
+    for (;;) {
+        const std::ptrdiff_t n = readChunk(buffer, sizeof buffer);
+        if (n < 0) {
+            read.failed = true;
+            read.bytes.clear();
+        }
+        if (n <= 0)
+            break;
+        read.bytes.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<std::int64_t>(read.bytes.size()) > MaxSettingsFileBytes) {
+            read.failed = read.tooLarge = true;
+            read.bytes.clear();
+            break;
+        }
+    }
+    read.stamp.size = static_cast<std::int64_t>(read.bytes.size());
+    read.stamp.hash = HashBytes(read.bytes);
 }

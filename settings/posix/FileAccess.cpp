@@ -227,33 +227,13 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
         return read;
     }
     fillStamp(read.stamp, st);
-    if (st.st_size > MaxSettingsFileBytes) {
-        read.failed = read.tooLarge = true;
-        return read;
-    }
-    if (st.st_size > 0)
-        read.bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            read.failed = true;
-            read.bytes.clear();
-        }
-        if (n <= 0)
-            break;
-        read.bytes.append(buffer, static_cast<std::size_t>(n));
-        // Grown past the limit while we read.
-        if (static_cast<std::int64_t>(read.bytes.size()) > MaxSettingsFileBytes) {
-            read.failed = read.tooLarge = true;
-            read.bytes.clear();
-            break;
-        }
-    }
-    read.stamp.size = static_cast<std::int64_t>(read.bytes.size());
-    read.stamp.hash = HashBytes(read.bytes);
+    ReadOpenedFile(read, [&fd](char *buffer, std::size_t size) {
+        ssize_t n;
+        do
+            n = ::read(fd.Get(), buffer, size);
+        while (n < 0 && errno == EINTR);
+        return static_cast<std::ptrdiff_t>(n);
+    });
     return read;
 }
 

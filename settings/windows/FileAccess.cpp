@@ -132,32 +132,12 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
         return read;
     }
     fillStamp(read.stamp, info);
-    if (read.stamp.size > MaxSettingsFileBytes) {
-        read.failed = read.tooLarge = true;
-        return read;
-    }
-    if (read.stamp.size > 0)
-        read.bytes.reserve(static_cast<std::size_t>(read.stamp.size));
-    char buffer[65536];
-    for (;;) {
+    ReadOpenedFile(read, [&file](char *buffer, std::size_t size) -> std::ptrdiff_t {
         DWORD n = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr)) {
-            read.failed = true;
-            read.bytes.clear();
-            break;
-        }
-        if (n == 0)
-            break;
-        read.bytes.append(buffer, n);
-        // Grown past the limit while we read.
-        if (static_cast<std::int64_t>(read.bytes.size()) > MaxSettingsFileBytes) {
-            read.failed = read.tooLarge = true;
-            read.bytes.clear();
-            break;
-        }
-    }
-    read.stamp.size = static_cast<std::int64_t>(read.bytes.size());
-    read.stamp.hash = HashBytes(read.bytes);
+        if (!ReadFile(file.Get(), buffer, static_cast<DWORD>(size), &n, nullptr))
+            return -1;
+        return n;
+    });
     return read;
 }
 
