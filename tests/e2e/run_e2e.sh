@@ -119,32 +119,18 @@ if [[ ! -d /tmp/.X11-unix ]]; then
 fi
 
 work=$(mktemp -d)
-ns_app="pellmora-e2e-app-$$"
-ns_rx="pellmora-e2e-rx-$$"
 rx_pid=""
 cleanup() {
     set +e
     [[ -n "$rx_pid" ]] && kill "$rx_pid" 2>/dev/null
     wait 2>/dev/null
-    ip netns del "$ns_app" 2>/dev/null
-    ip netns del "$ns_rx" 2>/dev/null
+    netns_pair_remove
     rm -rf "$work"
     [[ -n "$made_x11_dir" ]] && rmdir /tmp/.X11-unix 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# Two namespaces joined by a veth pair; nothing sent inside them leaves them.
-ip netns add "$ns_app" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
-ip netns add "$ns_rx" || skip "can't make a second network namespace"
-ip -n "$ns_app" link set lo up
-ip -n "$ns_rx" link set lo up
-ip -n "$ns_app" link add veth0 type veth peer name veth1 netns "$ns_rx" 2>/dev/null ||
-    skip "veth pairs are not available"
-ip -n "$ns_app" addr add 10.231.0.1/24 dev veth0
-ip -n "$ns_rx" addr add 10.231.0.2/24 dev veth1
-ip -n "$ns_app" link set veth0 up
-ip -n "$ns_rx" link set veth1 up
-ip -n "$ns_app" route add default via 10.231.0.2 dev veth0
+netns_pair_make e2e 10.231.0
 
 ip netns exec "$ns_rx" "$receiver" "$work/datagrams" 170 &
 rx_pid=$!

@@ -331,7 +331,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-netns_pair_make
+netns_pair_make wine 10.232.0
 ip netns exec "$ns_rx" "$receiver" "$work/datagrams" 290 &
 rx_pid=$!
 wait_for 100 test -e "$work/datagrams.ready" || fail "the receiver did not start"

@@ -162,30 +162,6 @@ wine_server_stop() {
     fi
 }
 
-# Two network namespaces joined by a veth pair, lo up in both, the program's side with a default
-# route; nothing sent inside them leaves them. Sets ns_app and ns_rx.
-netns_pair_make() {
-    ns_app="pellmora-wine-app-$$"
-    ns_rx="pellmora-wine-rx-$$"
-    ip netns add "$ns_app" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
-    ip netns add "$ns_rx" || skip "can't make a second network namespace"
-    ip -n "$ns_app" link set lo up
-    ip -n "$ns_rx" link set lo up
-    ip -n "$ns_app" link add veth0 type veth peer name veth1 netns "$ns_rx" 2>/dev/null ||
-        skip "veth pairs are not available"
-    ip -n "$ns_app" addr add 10.232.0.1/24 dev veth0
-    ip -n "$ns_rx" addr add 10.232.0.2/24 dev veth1
-    ip -n "$ns_app" link set veth0 up
-    ip -n "$ns_rx" link set veth1 up
-    ip -n "$ns_app" route add default via 10.232.0.2 dev veth0
-}
-
-netns_pair_remove() {
-    [[ -n ${ns_app:-} ]] && ip netns del "$ns_app" 2>/dev/null
-    [[ -n ${ns_rx:-} ]] && ip netns del "$ns_rx" 2>/dev/null
-    true
-}
-
 # The fonts the program's windows use, in the session's prefix (its server running): Wine's own
 # Tahoma and Marlett (the glyphs of the title bars' buttons), which Debian ships outside every
 # folder Wine looks in, copied into the prefix's Fonts folder, and IPAGothic (fonts-ipafont-gothic) linked behind it for the Japanese captions.

@@ -1,4 +1,4 @@
-# Sourced by the shell tests: how they skip, fail and wait. A skip exits 77, which CTest counts as
+# Sourced by the shell tests: how they skip, fail and wait, and the namespaces they send in. A skip exits 77, which CTest counts as
 # skipped (SKIP_RETURN_CODE); the reason goes to the output, where scripts/test-summary finds it.
 
 skip() {
@@ -17,4 +17,30 @@ wait_for() { # tries (of 0.1 s), then a command that succeeds once the wait is o
         sleep 0.1
     done
     return 1
+}
+
+# Two network namespaces joined by a veth pair, lo up in both, the program's side (veth0, .1) with
+# a default route through the other (veth1, .2); nothing sent inside them leaves them.
+#   netns_pair_make NAME SUBNET (three octets, e.g. 10.231.0)
+# sets ns_app and ns_rx; netns_pair_remove takes them away again.
+netns_pair_make() {
+    local name=$1 subnet=$2
+    ns_app="pellmora-$name-app-$$"
+    ns_rx="pellmora-$name-rx-$$"
+    ip netns add "$ns_app" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
+    ip netns add "$ns_rx" || skip "can't make a second network namespace"
+    ip -n "$ns_app" link set lo up
+    ip -n "$ns_rx" link set lo up
+    ip -n "$ns_app" link add veth0 type veth peer name veth1 netns "$ns_rx" 2>/dev/null ||
+        skip "veth pairs are not available"
+    ip -n "$ns_app" addr add "$subnet.1/24" dev veth0
+    ip -n "$ns_rx" addr add "$subnet.2/24" dev veth1
+    ip -n "$ns_app" link set veth0 up
+    ip -n "$ns_rx" link set veth1 up
+    ip -n "$ns_app" route add default via "$subnet.2" dev veth0
+}
+netns_pair_remove() {
+    [[ -n ${ns_app:-} ]] && ip netns del "$ns_app" 2>/dev/null
+    [[ -n ${ns_rx:-} ]] && ip netns del "$ns_rx" 2>/dev/null
+    true
 }
