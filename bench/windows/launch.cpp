@@ -12,6 +12,7 @@
 
 #include "bench/BenchData.h"
 #include "settings/Settings.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
 
@@ -37,18 +38,6 @@ double NowMs()
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency);
-}
-
-std::string Utf8(const std::wstring &text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
 }
 
 // The first visible top-level window of the thread, or null. One list of the thread's windows
@@ -119,7 +108,7 @@ TRun RunOnce(const std::wstring &program, const std::wstring &dir)
     const double start = NowMs();
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
                         &startup, &process)) {
-        std::fprintf(stderr, "can't start %s (error %lu)\n", Utf8(program).c_str(), GetLastError());
+        std::fprintf(stderr, "can't start %s (error %lu)\n", WideToUtf8(program).c_str(), GetLastError());
         return run;
     }
     CloseHandle(process.hThread);
@@ -154,7 +143,7 @@ TRun RunOnce(const std::wstring &program, const std::wstring &dir)
     CloseHandle(process.hProcess);
     if (!window || code != 0) {
         std::fprintf(stderr, "%s did not show its window and end cleanly (exit status %lu)\n",
-                     Utf8(program).c_str(), code);
+                     WideToUtf8(program).c_str(), code);
         return run;
     }
     run.Ok = true;
@@ -211,23 +200,23 @@ int wmain(int argc, wchar_t *argv[])
             idle.push_back(run.IdleMs);
             painted.push_back(run.PaintedMs);
             if (run.Rows >= 0 && run.Rows != computers) {
-                std::fprintf(stderr, "%s showed %ld rows of %d\n", Utf8(p.Path).c_str(),
+                std::fprintf(stderr, "%s showed %ld rows of %d\n", WideToUtf8(p.Path).c_str(),
                              static_cast<long>(run.Rows), computers);
                 visible.pop_back();
             }
         }
         if (visible.size() != p.Runs.size()) {
-            std::fprintf(stderr, "%s: %zu of %zu runs failed\n", Utf8(p.Path).c_str(),
+            std::fprintf(stderr, "%s: %zu of %zu runs failed\n", WideToUtf8(p.Path).c_str(),
                          p.Runs.size() - visible.size(), p.Runs.size());
             ++failed;
             continue;
         }
         for (std::size_t i = 0; i < visible.size(); ++i)
             std::fprintf(stderr, "%s run %zu: visible %.1f idle %.1f painted %.1f\n",
-                         Utf8(std::filesystem::path(p.Path).filename().wstring()).c_str(), i, visible[i],
-                         idle[i], painted[i]);
+                         WideToUtf8(std::filesystem::path(p.Path).filename().wstring()).c_str(), i,
+                         visible[i], idle[i], painted[i]);
         std::printf("%s median_ms %.3f min_ms %.3f visible_ms %.3f idle_ms %.3f\n",
-                    Utf8(std::filesystem::path(p.Path).filename().wstring()).c_str(), Median(painted),
+                    WideToUtf8(std::filesystem::path(p.Path).filename().wstring()).c_str(), Median(painted),
                     *std::min_element(painted.begin(), painted.end()), Median(visible), Median(idle));
     }
     return failed == 0 ? 0 : 1;

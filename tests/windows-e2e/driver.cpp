@@ -26,6 +26,7 @@
 //
 // Exit status: 0 done, 1 not found or timed out, 2 usage, 3 the control is disabled.
 #include "win32/ControlIds.h"
+#include "win32/WideText.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -44,21 +45,9 @@ namespace {
 constexpr DWORD WaitMs = 30000;
 constexpr DWORD PollMs = 50;
 
-std::string Utf8(const std::wstring &text)
-{
-    if (text.empty())
-        return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                        nullptr);
-    return out;
-}
-
 void Print(const std::wstring &line)
 {
-    const std::string bytes = Utf8(line) + "\n";
+    const std::string bytes = WideToUtf8(line) + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
               nullptr);
@@ -66,7 +55,7 @@ void Print(const std::wstring &line)
 
 int Fail(const std::wstring &why, int status = 1)
 {
-    const std::string bytes = "driver: " + Utf8(why) + "\n";
+    const std::string bytes = "driver: " + WideToUtf8(why) + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
               nullptr);
@@ -543,7 +532,7 @@ int SendUdp(const wchar_t *host, const wchar_t *port, const wchar_t *text)
     const SOCKET socket = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (socket == INVALID_SOCKET)
         return Fail(L"socket: " + std::to_wstring(WSAGetLastError()));
-    const std::string payload = Utf8(text);
+    const std::string payload = WideToUtf8(text);
     const int sent = sendto(socket, payload.data(), static_cast<int>(payload.size()), 0,
                             reinterpret_cast<const sockaddr *>(&to), sizeof to);
     const int error = sent < 0 ? WSAGetLastError() : 0;
