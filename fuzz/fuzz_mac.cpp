@@ -10,6 +10,7 @@
 
 namespace {
 
+// Written out here, not taken from core/HexDigit.h: the reference shares no code with what it checks.
 int HexValue(char32_t c)
 {
     if (c >= U'0' && c <= U'9')
