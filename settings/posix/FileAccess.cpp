@@ -254,11 +254,11 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         struct stat oldStat;
         if (old.Valid() && (::fstat(old.Get(), &oldStat) != 0 || !S_ISREG(oldStat.st_mode)))
             throw PosixError();
-        if (expected.known &&
-            (old.Valid()
-                 ? !expected.existed || expected.device != static_cast<std::uint64_t>(oldStat.st_dev) ||
-                       expected.inode != static_cast<std::uint64_t>(oldStat.st_ino)
-                 : expected.existed))
+        // Only the file that was read is replaced, never one put at the path since.
+        TSettingsStamp now;
+        if (old.Valid())
+            fillStamp(now, oldStat);
+        if (expected.known && !now.SameFile(expected))
             throw PosixError();
 
         // A new file takes 0666 less the umask from its creation on; a replacement starts private
