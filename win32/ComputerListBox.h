@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ComputerList.h"
+#include "commands/MainWindowView.h"
 #include "rules/TypeAhead.h"
 
 #include <windows.h>
@@ -19,7 +19,7 @@
 // lower case: typed characters never reach the control. What the search selects is the user's
 // own change and is reported through the selection handler, as LBN_SELCHANGE reports clicks and
 // arrow keys to the parent.
-class TComputerListBox : public IComputerList
+class TComputerListBox : public IComputerRows
 {
 public:
     // Creates the control as a child of parent with the given ID.
@@ -38,10 +38,10 @@ public:
 
     // Program-side changes: none of them runs the selection handler. Each throws EListError for an
     // index outside the list.
-    void DeleteRow(int index);
+    void DeleteRow(int index) override;
     // Replacing a row's text clears its selected state, as the control does.
-    void SetRowText(int index, const std::string &text);
-    void SelectRow(int index);
+    void SetRowText(int index, const std::string &text) override;
+    void SelectRow(int index) override;
 
     // Run for a selection change the search made; errors it throws go to the error handler.
     void SetHandlers(std::function<void()> onUserSelectionChange,

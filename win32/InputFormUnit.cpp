@@ -223,7 +223,7 @@ void TInputForm::CentreOverOwner()
     SetWindowPos(FHandle, nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-int TInputForm::ShowModal()
+bool TInputForm::ShowModal()
 {
     FModalResult = 0;
     FPendingResult = 0;
@@ -264,7 +264,7 @@ int TInputForm::ShowModal()
     ShowWindow(FHandle, SW_HIDE);
     if (FOwner)
         SetActiveWindow(FOwner);
-    return FModalResult != 0 ? FModalResult : IDCANCEL;
+    return FModalResult == IDOK;
 }
 
 bool TInputForm::DialogKey(const MSG &msg)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "commands/MainWindowView.h"
 #include "core/Bytes.h"
 
 #include <windows.h>
+// windows.h maps these names to its own A or W functions; here they are the dialog's properties.
+#undef GetComputerName
+#undef SetComputerName
 
 #include <array>
 #include <string>
@@ -12,14 +16,14 @@
 //
 //   TInputForm dialog(owner, instance);
 //   dialog.SetCaption(...); dialog.SetComputerName(...); dialog.SetMacAddress(...);
-//   if (dialog.ShowModal() == IDOK) { dialog.GetComputerName(); dialog.GetMacAddress(); }
-class TInputForm
+//   if (dialog.ShowModal()) { dialog.GetComputerName(); dialog.GetMacAddress(); }
+class TInputForm : public IEntryDialog
 {
 public:
     // Creates the dialog hidden, laid out for the owner's DPI. Throws EOutOfResources when the
     // window can't be created.
     TInputForm(HWND owner, HINSTANCE instance);
-    ~TInputForm();
+    ~TInputForm() override;
     TInputForm(const TInputForm &) = delete;
     TInputForm &operator=(const TInputForm &) = delete;
 
@@ -27,18 +31,18 @@ public:
 
     HWND Handle() const { return FHandle; }
 
-    void SetCaption(const std::string &caption);
+    void SetCaption(const std::string &caption) override;
     // The name field's text exactly as it stands (not trimmed), UTF-8.
-    std::string GetComputerName() const;
-    void SetComputerName(const std::string &name);
+    std::string GetComputerName() const override;
+    void SetComputerName(const std::string &name) override;
     // Exactly 6 bytes, one per octet field (OctetTextsToMac).
-    TBytes GetMacAddress() const;
+    TBytes GetMacAddress() const override;
     // The first six bytes into the octet fields; fields past the end stay empty (MacToOctetTexts).
-    void SetMacAddress(const TBytes &mac);
+    void SetMacAddress(const TBytes &mac) override;
 
     // Centres the dialog over its owner, shows it with the owner disabled and runs its own message
-    // loop until it closes: IDOK or IDCANCEL. The dialog is hidden afterwards, its texts intact.
-    int ShowModal();
+    // loop until it closes: true for OK. The dialog is hidden afterwards, its texts intact.
+    bool ShowModal() override;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -80,5 +84,5 @@ private:
     HWND CancelButton = nullptr;
 };
 
-// The dialog while a command uses it; null otherwise.
+// The dialog from its creation to its destruction; null otherwise.
 extern TInputForm *InputForm;

@@ -1,10 +1,7 @@
 #include "win32/PellmoraUnit1.h"
 
 #include "core/Errors.h"
-#include "rules/CommandStates.h"
 #include "rules/ErrorText.h"
-#include "settings/IniFile.h"
-#include "settings/Settings.h"
 #include "win32/ControlIds.h"
 #include "win32/InputFormUnit.h"
 #include "win32/Layout.h"
@@ -12,7 +9,6 @@
 #include "win32/WideText.h"
 #include "win32/WindowFont.h"
 #include "win32/WindowObject.h"
-#include "wol/WakeOnLan.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -30,44 +26,6 @@ LPCWSTR ResourceId(int id)
 {
     return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id));
 }
-
-int Index(TCommand command)
-{
-    return static_cast<int>(command);
-}
-
-// The menu item bound to a command; 0 for the commands that have none.
-UINT MenuItemId(TCommand command)
-{
-    switch (command) {
-    case TCommand::ApplicationClose:
-        return IdN2;
-    case TCommand::ListAdd:
-        return IdN5;
-    case TCommand::ListEdit:
-        return IdN6;
-    case TCommand::ListDelete:
-        return IdN7;
-    case TCommand::WakeOnLan:
-        return IdWakeOnLan1;
-    case TCommand::SaveSetting:
-    case TCommand::LoadSetting:
-        break;
-    }
-    return 0;
-}
-
-// The button bound to a command (its index in ButtonTexts); -1 for none.
-int ButtonIndex(TCommand command)
-{
-    for (std::size_t i = 0; i < std::size(ButtonTexts); ++i) {
-        if (ButtonTexts[i].Command == command)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
-constexpr int ButtonIds[] = {IdButton1, IdButton2, IdButton3, IdButton4};
 
 } // namespace
 
@@ -93,7 +51,6 @@ TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, Settin
     : FInstance(instance), FSettingsPath(std::move(settingsPath))
 {
     Form1 = this;
-    FEnabled.fill(true);
     FMakeUdpClient = &makeUdpClient;
     FDpi = GetDpiForSystem();
     RECT frame{0, 0, ScaleToDpi(MainClientWidth, FDpi), ScaleToDpi(MainClientHeight, FDpi)};
@@ -106,6 +63,7 @@ TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, Settin
     FMakeUdpClient = nullptr;
     if (!FHandle) {
         Form1 = nullptr;
+        FCommands.reset();
         ListBox1.reset();
         IdUDPClient1.reset();
         if (FFont)
@@ -135,6 +93,7 @@ TForm1::~TForm1()
 {
     if (FHandle)
         DestroyWindow(FHandle);
+    FCommands.reset();
     ListBox1.reset();
     IdUDPClient1.reset();
     if (FFont)
@@ -172,7 +131,7 @@ void TForm1::CreateMenuBar()
         for (int i = 0; i < menu.ItemCount; ++i) {
             const TCommand command = menu.Items[i].Command;
             const std::wstring caption = Utf8ToWide(CommandText(command).Caption);
-            AppendMenuW(popup, MF_STRING, MenuItemId(command), caption.c_str());
+            AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(MenuItemId(command)), caption.c_str());
         }
         const std::wstring caption = Utf8ToWide(menu.Caption);
         AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), caption.c_str());
@@ -209,35 +168,46 @@ void TForm1::Anchor()
         place(buttons[i], layout.Buttons[i]);
 }
 
-template <typename Handler> bool TForm1::Guarded(Handler &&handler) noexcept
-{
-    try {
-        handler();
-        return true;
-    } catch (const std::exception &error) {
-        HandleException(error);
-    } catch (...) {
-        HandleException(Exception(UnknownErrorMessage));
-    }
-    return false;
-}
-
 void TForm1::HandleException(const std::exception &error)
 {
+    ShowDefaultErrorBox(*this, error);
+}
+
+std::unique_ptr<IEntryDialog> TForm1::CreateInputForm()
+{
+    return std::make_unique<TInputForm>(FHandle, FInstance);
+}
+
+void TForm1::ShowErrorBox(const std::string &text)
+{
     try {
-        const std::wstring text = Utf8ToWide(AppendPeriod(ErrorMessage(error)));
+        const std::wstring wide = Utf8ToWide(text);
         const std::wstring caption = Utf8ToWide(ApplicationTitle);
-        MessageBoxW(FHandle, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | MB_APPLMODAL);
+        MessageBoxW(FHandle, wide.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | MB_APPLMODAL);
     } catch (...) {
         MessageBoxW(FHandle, L"", L"Pellmora", MB_ICONERROR | MB_OK | MB_APPLMODAL);
     }
+}
+
+bool TForm1::AskYesNo(const std::string &text)
+{
+    const std::wstring wide = Utf8ToWide(text);
+    const std::wstring caption = Utf8ToWide(ApplicationTitle);
+    return MessageBoxW(FHandle, wide.c_str(), caption.c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_APPLMODAL) == IDYES;
+}
+
+void TForm1::Close()
+{
+    // Exactly as the close box: the close runs once this command has returned.
+    PostMessageW(FHandle, WM_CLOSE, 0, 0);
 }
 
 void TForm1::Show(int showCommand)
 {
     if (!FShown) {
         FShown = true;
-        Guarded([this] { FormShow(); });
+        FormShow();
     }
     ShowWindow(FHandle, showCommand);
     UpdateWindow(FHandle);
@@ -258,86 +228,43 @@ void TForm1::FocusFirstTabStop()
 
 void TForm1::SetCommandEnabled(TCommand command, bool enabled)
 {
-    FEnabled[static_cast<std::size_t>(Index(command))] = enabled;
-    if (const int button = ButtonIndex(command); button >= 0) {
-        const HWND buttons[] = {Button1, Button2, Button3, Button4};
-        const HWND control = buttons[button];
+    for (std::size_t i = 0; i < std::size(ButtonTexts); ++i) {
+        if (ButtonTexts[i].Command != command)
+            continue;
+        const HWND control = GetDlgItem(FHandle, ButtonIds[i]);
         const bool hadFocus = GetFocus() == control;
         EnableWindow(control, enabled);
         // A disabled control loses the focus; the next one in tab order takes it.
         if (hadFocus && !enabled)
             SetFocus(GetNextDlgTabItem(FHandle, control, FALSE));
     }
-    if (const UINT item = MenuItemId(command); item != 0 && MainMenu1)
-        EnableMenuItem(MainMenu1, item, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    if (const int item = MenuItemId(command); item != 0 && MainMenu1)
+        EnableMenuItem(MainMenu1, static_cast<UINT>(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-void TForm1::Execute(TCommand command)
+bool TForm1::FormShow()
 {
-    // A disabled command runs from none of its controls.
-    if (!FEnabled[static_cast<std::size_t>(Index(command))])
-        return;
-    switch (command) {
-    case TCommand::ApplicationClose:
-        Guarded([this] { ApplicationCloseActionExecute(); });
-        break;
-    case TCommand::WakeOnLan:
-        Guarded([this] { WakeOnLanActionExecute(); });
-        break;
-    case TCommand::ListAdd:
-        Guarded([this] { ListAddActionExecute(); });
-        break;
-    case TCommand::ListDelete:
-        Guarded([this] { ListDeleteActionExecute(); });
-        break;
-    case TCommand::ListEdit:
-        Guarded([this] { ListEditActionExecute(); });
-        break;
-    case TCommand::SaveSetting:
-        Guarded([this] { SaveSettingActionExecute(); });
-        break;
-    case TCommand::LoadSetting:
-        Guarded([this] { LoadSettingActionExecute(); });
-        break;
-    }
-}
-
-void TForm1::FormShow()
-{
-    LoadSettingActionExecute();
-    UpdateActionStates();
+    return FCommands->FormShow();
 }
 
 bool TForm1::FormClose()
 {
-    if (!FModified)
-        return true;
-    const std::filesystem::path path = FSettingsPath();
-    try {
-        FStamp = SaveComputers(*ListBox1, path, FStamp);
-    } catch (const ESettingsChanged &changed) {
-        // Another program wrote the file since we read it: only the user may drop its change.
-        const std::wstring text = Utf8ToWide(changed.what());
-        const std::wstring caption = Utf8ToWide(ApplicationTitle);
-        if (MessageBoxW(FHandle, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) !=
-            IDYES)
-            return false;
-        FStamp = SaveComputers(*ListBox1, path, FStamp, TSaveMode::Overwrite);
-    }
-    FModified = false;
-    return true;
+    return FCommands->FormClose();
+}
+
+void TForm1::ListBox1Click()
+{
+    FCommands->ListBox1Click();
 }
 
 void TForm1::LoadSettingActionExecute()
 {
-    FStamp = LoadComputers(*ListBox1, FSettingsPath());
-    FModified = false;
+    FCommands->LoadSettingActionExecute();
 }
 
 void TForm1::SaveSettingActionExecute()
 {
-    FStamp = SaveComputers(*ListBox1, FSettingsPath(), FStamp);
-    FModified = false;
+    FCommands->SaveSettingActionExecute();
 }
 
 void TForm1::SetInstanceKey(std::uint64_t key)
@@ -346,77 +273,29 @@ void TForm1::SetInstanceKey(std::uint64_t key)
         SetPropW(FHandle, InstanceKeyProperty, reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(key)));
 }
 
-void TForm1::UpdateActionStates()
-{
-    const TCommandStates states = CommandStatesFor(*ListBox1);
-    SetCommandEnabled(TCommand::WakeOnLan, states.WakeOnLan);
-    SetCommandEnabled(TCommand::ListDelete, states.ListDelete);
-    SetCommandEnabled(TCommand::ListEdit, states.ListEdit);
-}
-
-void TForm1::ListBox1Click()
-{
-    UpdateActionStates();
-}
-
 void TForm1::ListDeleteActionExecute()
 {
-    for (int i = ListBox1->Count() - 1; i >= 0; --i) {
-        if (ListBox1->Selected(i))
-            ListBox1->DeleteRow(i);
-    }
-    FModified = true;
-    UpdateActionStates();
+    FCommands->ListDeleteActionExecute();
 }
 
 void TForm1::ApplicationCloseActionExecute()
 {
-    // Exactly as the close box: the close runs once this command has returned.
-    PostMessageW(FHandle, WM_CLOSE, 0, 0);
+    FCommands->ApplicationCloseActionExecute();
 }
 
 void TForm1::WakeOnLanActionExecute()
 {
-    WakeSelectedComputers(*ListBox1, *IdUDPClient1);
+    FCommands->WakeOnLanActionExecute();
 }
 
 void TForm1::ListAddActionExecute()
 {
-    {
-        // Made for this one use and destroyed on every path, also when a step throws.
-        TInputForm dialog(FHandle, FInstance);
-        dialog.SetCaption(AddDialogCaption);
-        if (dialog.ShowModal() == IDOK) {
-            auto info = std::make_unique<TComputerInfo>();
-            info->ComputerName = dialog.GetComputerName();
-            info->MacAddress = dialog.GetMacAddress();
-            ListBox1->Append(dialog.GetComputerName(), std::move(info));
-            FModified = true;
-        }
-    }
-    UpdateActionStates();
+    FCommands->ListAddActionExecute();
 }
 
 void TForm1::ListEditActionExecute()
 {
-    const int row = FirstSelectedRow(*ListBox1);
-    {
-        // Made for this one use and destroyed on every path, also when a step throws.
-        TInputForm dialog(FHandle, FInstance);
-        dialog.SetCaption(EditDialogCaption);
-        // With no row selected this throws the list's index error before anything changed.
-        TComputerInfo *const info = ListBox1->Record(row);
-        dialog.SetComputerName(info->ComputerName);
-        dialog.SetMacAddress(info->MacAddress);
-        if (dialog.ShowModal() == IDOK) {
-            ListBox1->SetRowText(row, dialog.GetComputerName());
-            info->ComputerName = dialog.GetComputerName();
-            info->MacAddress = dialog.GetMacAddress();
-            ListBox1->SelectRow(row);
-        }
-        FModified = true;
-    }
-    UpdateActionStates();
+    FCommands->ListEditActionExecute();
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -426,6 +305,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         try {
             CreateControls();
             IdUDPClient1 = (*FMakeUdpClient)();
+            FCommands = std::make_unique<TMainWindowCommands>(static_cast<IMainWindow &>(*this), *ListBox1,
+                                                              *IdUDPClient1, FSettingsPath);
             CreateMenuBar();
             ApplyDpi(GetDpiForWindow(FHandle));
         } catch (...) {
@@ -450,23 +331,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const bool clicked = lParam != 0 && code == BN_CLICKED;
         if (id == IdListBox1 && code == LBN_SELCHANGE) {
             // Only the user's changes notify: the program's own run UpdateActionStates themselves.
-            Guarded([this] { ListBox1Click(); });
+            ListBox1Click();
             return 0;
         }
-        const struct
-        {
-            int Button;
-            UINT Menu;
-            TCommand Command;
-        } bindings[] = {{IdButton1, IdWakeOnLan1, TCommand::WakeOnLan},
-                        {IdButton2, IdN5, TCommand::ListAdd},
-                        {IdButton3, IdN6, TCommand::ListEdit},
-                        {IdButton4, IdN7, TCommand::ListDelete},
-                        {0, IdN2, TCommand::ApplicationClose}};
-        for (const auto &binding : bindings) {
-            if ((clicked && binding.Button != 0 && id == binding.Button) ||
-                (fromMenu && static_cast<UINT>(id) == binding.Menu)) {
-                Execute(binding.Command);
+        if (TCommand command{}; fromMenu && MenuItemCommand(id, command)) {
+            FCommands->Execute(command);
+            return 0;
+        }
+        for (std::size_t i = 0; clicked && i < std::size(ButtonTexts); ++i) {
+            if (id == ButtonIds[i]) {
+                FCommands->Execute(ButtonTexts[i].Command);
                 return 0;
             }
         }
@@ -474,12 +348,9 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_CLOSE:
         // Every way of closing comes here; a failed save keeps the window open.
-        {
-            bool close = false;
-            if (Guarded([this, &close] { close = FormClose(); }) && close)
-                DestroyWindow(FHandle);
-            return 0;
-        }
+        if (FormClose())
+            DestroyWindow(FHandle);
+        return 0;
     case WM_DESTROY:
         if (FKeyed)
             RemovePropW(FHandle, InstanceKeyProperty);

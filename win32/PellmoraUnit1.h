@@ -1,7 +1,7 @@
 #pragma once
 
+#include "commands/MainWindowCommands.h"
 #include "rules/Captions.h"
-#include "settings/SettingsStamp.h"
 #include "win32/ComputerListBox.h"
 #include "wol/DatagramSender.h"
 
@@ -14,21 +14,21 @@
 #include <functional>
 #include <memory>
 
-// The main window: the computer list, its four command buttons and the menu bar. The rules it
-// follows (command states, captions, error texts) come from rules/; this is their Win32 shell.
-class TForm1
+// The main window: the computer list, its four command buttons and the menu bar. What its commands
+// do is TMainWindowCommands' (commands/); this is their Win32 shell.
+class TForm1 : private IMainWindow
 {
 public:
     // Opens the UDP client the window sends with; what it throws ends the window's creation.
     using UdpClientFactory = std::function<std::unique_ptr<IDatagramSender>()>;
     // The settings file's path, asked anew for every load and save.
-    using SettingsPathProvider = std::function<std::filesystem::path()>;
+    using SettingsPathProvider = TMainWindowCommands::SettingsPathProvider;
 
     // Creates the window hidden, with its controls, its UDP client and its menu, every command
     // enabled. Throws whatever opening the UDP client throws, and EOutOfResources when a window
     // can't be created.
     TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, SettingsPathProvider settingsPath);
-    ~TForm1();
+    ~TForm1() override;
     TForm1(const TForm1 &) = delete;
     TForm1 &operator=(const TForm1 &) = delete;
 
@@ -40,17 +40,21 @@ public:
     // to the first enabled control in tab order.
     void Show(int showCommand);
 
-    // Command handlers. Errors propagate; the window procedure shows them in the default error box.
+    // Command handlers, each handing over to TMainWindowCommands. Errors propagate; the window
+    // procedure shows them in the default error box.
     void WakeOnLanActionExecute();
     void ApplicationCloseActionExecute();
     void ListAddActionExecute();
-    void ListBox1Click();
     void ListEditActionExecute();
     void ListDeleteActionExecute();
-    void FormShow();
     void SaveSettingActionExecute();
     void LoadSettingActionExecute();
-    // Saves when the list was modified; false when the user keeps the window open instead.
+    // The events: each shows what it throws in the default error box.
+    void ListBox1Click();
+    // False when the load failed.
+    bool FormShow();
+    // Whether the window may close (false after a failed save, or when the user kept a file another
+    // program changed).
     bool FormClose();
 
     // Marks the window as the one of this settings file, for a second start to find it.
@@ -63,18 +67,17 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    // Runs a handler, showing what it throws in the default error box. Returns whether it ended
-    // without an error.
-    template <typename Handler> bool Guarded(Handler &&handler) noexcept;
+    // IMainWindow
+    std::unique_ptr<IEntryDialog> CreateInputForm() override;
+    void ShowErrorBox(const std::string &text) override;
+    bool AskYesNo(const std::string &text) override;
+    void SetCommandEnabled(TCommand command, bool enabled) override;
+    void Close() override;
 
     void CreateControls();
     void CreateMenuBar();
     void ApplyDpi(unsigned dpi);
     void Anchor();
-    void UpdateActionStates();
-    void SetCommandEnabled(TCommand command, bool enabled);
-    // Runs the command's handler if the command is enabled.
-    void Execute(TCommand command);
     void FocusFirstTabStop();
 
     const HINSTANCE FInstance;
@@ -90,17 +93,15 @@ private:
     HWND Button2 = nullptr;
     HWND Button3 = nullptr;
     HWND Button4 = nullptr;
-    std::array<bool, CommandCount> FEnabled{}; // ActionList1: each action's enabled state
     const UdpClientFactory *FMakeUdpClient = nullptr;
     std::unique_ptr<IDatagramSender> IdUDPClient1;
     HMENU MainMenu1 = nullptr;
+    // Made once the list and the UDP client exist.
+    std::unique_ptr<TMainWindowCommands> FCommands;
 
     HWND FFocus = nullptr; // the control that had the focus when the window was last deactivated
-    bool FModified = false;
     bool FShown = false;
     bool FKeyed = false;
-    // What the last load or save saw of the settings file, so a save notices others' changes.
-    TSettingsStamp FStamp;
 };
 
 // The window property holding the settings file's instance key (SettingsInstanceKey as a number).

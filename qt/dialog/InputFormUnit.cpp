@@ -123,6 +123,7 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
       Label7(new QLabel(this)), OkButton(new QPushButton(this)), CancelButton(new QPushButton(this)),
       FBoxes(boxes)
 {
+    InputForm = this;
     setObjectName(QStringLiteral("InputForm"));
     setWindowTitle(Text(InputFormCaption));
     setFont(FormFont());
@@ -199,6 +200,16 @@ TInputForm::~TInputForm()
 {
     if (InputForm == this)
         InputForm = nullptr;
+}
+
+void TInputForm::SetCaption(const std::string &caption)
+{
+    setWindowTitle(Utf8ToQString(caption));
+}
+
+bool TInputForm::ShowModal()
+{
+    return exec() == QDialog::Accepted;
 }
 
 std::string TInputForm::GetComputerName() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/MainWindowView.h"
 #include "core/Bytes.h"
 
 #include <QDialog>
@@ -13,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 
 // The modal dialog that takes a computer's name and its six MAC octets.
-class TInputForm : public QDialog
+class TInputForm : public QDialog, public IEntryDialog
 {
     Q_OBJECT
 public:
@@ -22,16 +23,19 @@ public:
     TInputForm(QWidget *owner, IMessageBoxes &boxes);
     ~TInputForm() override;
 
+    void SetCaption(const std::string &caption) override;
     // The name field's text exactly as it stands (not trimmed), UTF-8.
-    std::string GetComputerName() const;
-    void SetComputerName(const std::string &name);
+    std::string GetComputerName() const override;
+    void SetComputerName(const std::string &name) override;
     // Exactly 6 bytes, one per octet field (OctetTextsToMac).
-    TBytes GetMacAddress() const;
+    TBytes GetMacAddress() const override;
     // Fills the octet fields with the first six bytes; fields past the end stay empty
     // (MacToOctetTexts).
-    void SetMacAddress(const TBytes &mac);
+    void SetMacAddress(const TBytes &mac) override;
 
-    // exec() returns QDialog::Accepted for OK and QDialog::Rejected for Cancel.
+    // exec() returns QDialog::Accepted for OK and QDialog::Rejected for Cancel; ShowModal() is
+    // true for Accepted.
+    bool ShowModal() override;
 
     // Runs the close check before a close with Accepted; a refused check keeps the dialog open.
     void done(int result) override;
@@ -72,5 +76,5 @@ private:
     IMessageBoxes &FBoxes;
 };
 
-// The dialog while a command uses it; null otherwise. A dialog clears it when destroyed.
+// The dialog from its creation to its destruction; null otherwise.
 extern TInputForm *InputForm;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ComputerList.h"
+#include "commands/MainWindowView.h"
 #include "rules/TypeAhead.h"
 
 #include <QListWidget>
@@ -14,7 +14,7 @@
 // It tells user-made selection changes (mouse, keys, typing) apart from the program's own: only
 // the former raise UserSelectionChanged. Typing selects by name as TTypeAhead (rules/TypeAhead.h)
 // answers, with Qt's case folding; Qt's own keyboard search is off.
-class TComputerListBox : public QListWidget, public IComputerList
+class TComputerListBox : public QListWidget, public IComputerRows
 {
     Q_OBJECT
 public:
@@ -29,9 +29,9 @@ public:
 
     // Program-side changes; none of them raises UserSelectionChanged. Each throws EListError for an
     // index outside the list.
-    void DeleteRow(int index);
-    void SetRowText(int index, const std::string &text);
-    void SelectRow(int index);
+    void DeleteRow(int index) override;
+    void SetRowText(int index, const std::string &text) override;
+    void SelectRow(int index) override;
 
     // Rows past this many are refused by Append with EOutOfResources, as a list control that is
     // full refuses them.

@@ -1,17 +1,13 @@
 #include "qt/mainwindow/PellmoraUnit1.h"
 
-#include "core/Errors.h"
 #include "qt/dialog/FormFont.h"
 #include "qt/dialog/InputFormUnit.h"
 #include "qt/dialog/MessageBoxes.h"
+#include "qt/dialog/QtText.h"
 #include "qt/mainwindow/ActionBinding.h"
 #include "qt/mainwindow/ComputerListBox.h"
 #include "rules/Captions.h"
-#include "rules/CommandStates.h"
 #include "rules/ErrorText.h"
-#include "settings/IniFile.h"
-#include "settings/Settings.h"
-#include "wol/WakeOnLan.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -135,42 +131,11 @@ const TMenuItemText &MenuItem(int menu, int item)
     return MenuTexts[menu].Items[item];
 }
 
-// The entry dialog for one command: stored in InputForm while it lives, destroyed on every path.
-class TDialogScope
-{
-public:
-    TDialogScope(QWidget *owner, IMessageBoxes &boxes) : FDialog(std::make_unique<TInputForm>(owner, boxes))
-    {
-        InputForm = FDialog.get();
-    }
-    ~TDialogScope() { InputForm = nullptr; }
-    TDialogScope(const TDialogScope &) = delete;
-    TDialogScope &operator=(const TDialogScope &) = delete;
-    TInputForm *operator->() const { return FDialog.get(); }
-
-private:
-    const std::unique_ptr<TInputForm> FDialog;
-};
-
 } // namespace
-
-template <typename Handler> bool TForm1::Guarded(Handler &&handler) noexcept
-{
-    try {
-        handler();
-        return true;
-    } catch (const std::exception &error) {
-        HandleException(error);
-    } catch (...) {
-        HandleException(Exception(UnknownErrorMessage));
-    }
-    return false;
-}
 
 TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBoxes> boxes,
                SettingsPathProvider settingsPath, QWidget *parent)
-    : QMainWindow(parent), FBoxes(std::move(boxes)), FSettingsPath(std::move(settingsPath)),
-      FScale(ScaleFor(this)),
+    : QMainWindow(parent), FBoxes(std::move(boxes)), FScale(ScaleFor(this)),
       FClientArea(new TClientArea(this, QSize(Scaled(ClientWidth, FScale), Scaled(ClientHeight, FScale)))),
       Button1(MakeButton(FClientArea, QStringLiteral("Button1"))), ListBox1(MakeList(FClientArea)),
       Button2(MakeButton(FClientArea, QStringLiteral("Button2"))),
@@ -189,7 +154,8 @@ TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBo
       N5(AddMenuItem(N3, Text(MenuItem(1, 0).Name), Command(MenuItem(1, 0).Command))),
       N6(AddMenuItem(N3, Text(MenuItem(1, 1).Name), Command(MenuItem(1, 1).Command))),
       N7(AddMenuItem(N3, Text(MenuItem(1, 2).Name), Command(MenuItem(1, 2).Command))),
-      WakeOnLan1(AddMenuItem(N4, Text(MenuItem(2, 0).Name), Command(MenuItem(2, 0).Command)))
+      WakeOnLan1(AddMenuItem(N4, Text(MenuItem(2, 0).Name), Command(MenuItem(2, 0).Command))),
+      FCommands(*this, *ListBox1, *IdUDPClient1, std::move(settingsPath))
 {
     Form1 = this;
     setObjectName(QStringLiteral("Form1"));
@@ -208,19 +174,11 @@ TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBo
     setTabOrder(Button2, Button3);
     setTabOrder(Button3, Button4);
 
-    const auto bind = [this](QAction *action, void (TForm1::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
-    };
-    bind(ApplicationCloseAction, &TForm1::ApplicationCloseActionExecute);
-    bind(WakeOnLanAction, &TForm1::WakeOnLanActionExecute);
-    bind(ListAddAction, &TForm1::ListAddActionExecute);
-    bind(ListDeleteAction, &TForm1::ListDeleteActionExecute);
-    bind(ListEditAction, &TForm1::ListEditActionExecute);
-    bind(SaveSettingAction, &TForm1::SaveSettingActionExecute);
-    bind(LoadSettingAction, &TForm1::LoadSettingActionExecute);
-    connect(ListBox1, &TComputerListBox::UserSelectionChanged, this,
-            [this] { Guarded([this] { ListBox1Click(); }); });
+    for (const TCommandText &text : CommandTexts) {
+        const TCommand command = text.Command;
+        connect(Command(command), &QAction::triggered, this, [this, command] { FCommands.Execute(command); });
+    }
+    connect(ListBox1, &TComputerListBox::UserSelectionChanged, this, &TForm1::ListBox1Click);
 
     static_cast<TClientArea *>(FClientArea)->SetResizeHandler([this] { Anchor(); });
     Anchor();
@@ -235,8 +193,33 @@ TForm1::~TForm1()
 
 void TForm1::HandleException(const std::exception &error)
 {
-    FBoxes->Show(this, Text(ApplicationTitle), QString::fromStdString(AppendPeriod(ErrorMessage(error))),
-                 QMessageBox::Critical, true);
+    ShowDefaultErrorBox(*this, error);
+}
+
+std::unique_ptr<IEntryDialog> TForm1::CreateInputForm()
+{
+    return std::make_unique<TInputForm>(this, *FBoxes);
+}
+
+void TForm1::ShowErrorBox(const std::string &text)
+{
+    FBoxes->Show(this, Text(ApplicationTitle), Utf8ToQString(text), QMessageBox::Critical, true);
+}
+
+bool TForm1::AskYesNo(const std::string &text)
+{
+    return FBoxes->Ask(this, Text(ApplicationTitle), Utf8ToQString(text), QMessageBox::Warning, true) ==
+           QMessageBox::Yes;
+}
+
+void TForm1::SetCommandEnabled(TCommand command, bool enabled)
+{
+    Command(command)->setEnabled(enabled);
+}
+
+void TForm1::Close()
+{
+    close();
 }
 
 QAction *TForm1::Command(TCommand command) const
@@ -287,7 +270,7 @@ void TForm1::showEvent(QShowEvent *event)
     if (FShown || event->spontaneous())
         return;
     FShown = true;
-    if (Guarded([this] { FormShow(); }))
+    if (FormShow())
         ListBox1->setFocus(Qt::OtherFocusReason);
     else
         Button1->setFocus(Qt::OtherFocusReason); // every command is still enabled, Button1 first among them
@@ -295,126 +278,60 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    bool canClose = false;
-    if (Guarded([this, &canClose] { canClose = FormClose(); }) && canClose)
+    if (FormClose())
         event->accept();
     else
         event->ignore();
 }
 
-void TForm1::FormShow()
+bool TForm1::FormShow()
 {
-    LoadSettingActionExecute();
-    UpdateActionStates();
+    return FCommands.FormShow();
 }
 
 bool TForm1::FormClose()
 {
-    return !FModified || SaveList();
-}
-
-void TForm1::LoadSettingActionExecute()
-{
-    FStamp = TSettingsStamp();
-    FStampPath = FSettingsPath();
-    FStamp = LoadComputers(*ListBox1, FStampPath);
-    FModified = false;
-}
-
-void TForm1::SaveSettingActionExecute()
-{
-    SaveList();
-}
-
-bool TForm1::SaveList()
-{
-    const std::filesystem::path path = FSettingsPath();
-    // A stamp tells only of the file it was taken from; a file at another path is saved over.
-    const TSettingsStamp loaded = path == FStampPath ? FStamp : TSettingsStamp();
-    TSettingsStamp saved;
-    try {
-        saved = SaveComputers(*ListBox1, path, loaded);
-    } catch (const ESettingsChanged &changed) {
-        // The message is the question itself.
-        if (FBoxes->Ask(this, Text(ApplicationTitle), QString::fromStdString(ErrorMessage(changed)),
-                        QMessageBox::Warning, true) != QMessageBox::Yes)
-            return false;
-        saved = SaveComputers(*ListBox1, path, loaded, TSaveMode::Overwrite);
-    }
-    FStamp = saved;
-    FStampPath = path;
-    FModified = false;
-    return true;
-}
-
-void TForm1::UpdateActionStates()
-{
-    const TCommandStates states = CommandStatesFor(*ListBox1);
-    WakeOnLanAction->setEnabled(states.WakeOnLan);
-    ListDeleteAction->setEnabled(states.ListDelete);
-    ListEditAction->setEnabled(states.ListEdit);
+    return FCommands.FormClose();
 }
 
 void TForm1::ListBox1Click()
 {
-    UpdateActionStates();
+    FCommands.ListBox1Click();
+}
+
+void TForm1::LoadSettingActionExecute()
+{
+    FCommands.LoadSettingActionExecute();
+}
+
+void TForm1::SaveSettingActionExecute()
+{
+    FCommands.SaveSettingActionExecute();
 }
 
 void TForm1::ListDeleteActionExecute()
 {
-    for (int i = ListBox1->Count() - 1; i >= 0; --i) {
-        if (ListBox1->Selected(i))
-            ListBox1->DeleteRow(i);
-    }
-    FModified = true;
-    UpdateActionStates();
+    FCommands.ListDeleteActionExecute();
 }
 
 void TForm1::ApplicationCloseActionExecute()
 {
-    close();
+    FCommands.ApplicationCloseActionExecute();
 }
 
 void TForm1::WakeOnLanActionExecute()
 {
-    WakeSelectedComputers(*ListBox1, *IdUDPClient1);
+    FCommands.WakeOnLanActionExecute();
 }
 
 void TForm1::ListAddActionExecute()
 {
-    {
-        const TDialogScope dialog(this, *FBoxes);
-        dialog->setWindowTitle(Text(AddDialogCaption));
-        if (dialog->exec() == QDialog::Accepted) {
-            auto info = std::make_unique<TComputerInfo>();
-            info->ComputerName = dialog->GetComputerName();
-            info->MacAddress = dialog->GetMacAddress();
-            ListBox1->Append(dialog->GetComputerName(), std::move(info));
-            FModified = true;
-        }
-    }
-    UpdateActionStates();
+    FCommands.ListAddActionExecute();
 }
 
 void TForm1::ListEditActionExecute()
 {
-    const int row = FirstSelectedRow(*ListBox1);
-    {
-        const TDialogScope dialog(this, *FBoxes);
-        dialog->setWindowTitle(Text(EditDialogCaption));
-        // With no row selected this throws the list's index error before anything changed.
-        TComputerInfo *const info = ListBox1->Record(row);
-        dialog->SetComputerName(info->ComputerName);
-        dialog->SetMacAddress(info->MacAddress);
-        if (dialog->exec() == QDialog::Accepted) {
-            ListBox1->SetRowText(row, dialog->GetComputerName());
-            info->ComputerName = dialog->GetComputerName();
-            info->MacAddress = dialog->GetMacAddress();
-            ListBox1->SelectRow(row);
-        }
-        FModified = true;
-    }
-    UpdateActionStates();
+    FCommands.ListEditActionExecute();
 }
 
 TForm1 *CreateForm1(const TForm1::UdpClientFactory &makeUdpClient,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "commands/MainWindowCommands.h"
 #include "rules/Captions.h"
-#include "settings/SettingsStamp.h"
 #include "wol/DatagramSender.h"
 
 #include <QMainWindow>
@@ -18,34 +18,37 @@ class QMenuBar;
 class QPushButton;
 class TComputerListBox;
 
-// The main window: the computer list, its four command buttons and the menu bar. The rules it
-// follows (command states, captions, error texts) come from rules/; this is their Qt shell.
-class TForm1 : public QMainWindow
+// The main window: the computer list, its four command buttons and the menu bar. What its commands
+// do is TMainWindowCommands' (commands/); this is their Qt shell.
+class TForm1 : public QMainWindow, private IMainWindow
 {
     Q_OBJECT
 public:
     // Opens the UDP client the window sends with; thrown errors end the window's creation.
     using UdpClientFactory = std::function<std::unique_ptr<IDatagramSender>()>;
     // The settings file's path, asked anew for every load and save.
-    using SettingsPathProvider = std::function<std::filesystem::path()>;
+    using SettingsPathProvider = TMainWindowCommands::SettingsPathProvider;
 
     // Throws whatever opening the UDP client throws. boxes shows every error box of the window.
     TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBoxes> boxes,
            SettingsPathProvider settingsPath, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Command handlers. Errors propagate; the bound controls show them in the default error box.
+    // Command handlers, each handing over to TMainWindowCommands. Errors propagate; the bound
+    // controls show them in the default error box.
     void WakeOnLanActionExecute();
     void ApplicationCloseActionExecute();
     void ListAddActionExecute();
-    void ListBox1Click();
     void ListEditActionExecute();
     void ListDeleteActionExecute();
-    void FormShow();
     void SaveSettingActionExecute();
     void LoadSettingActionExecute();
-    // Saves a changed list; returns whether the window may close (false when the user kept a file
-    // another program changed).
+    // The events: each shows what it throws in the default error box.
+    void ListBox1Click();
+    // False when the load failed.
+    bool FormShow();
+    // Whether the window may close (false after a failed save, or when the user kept a file another
+    // program changed).
     bool FormClose();
 
     // The default error box: the message (AppendPeriod, rules/ErrorText.h) under "Pellmora",
@@ -57,13 +60,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Runs a handler, showing what it throws in the default error box. Returns whether it ended
-    // without an error.
-    template <typename Handler> bool Guarded(Handler &&handler) noexcept;
-    // Saves the list over the file the load read. When another program changed that file since, asks
-    // whether to overwrite it; returns false, with nothing written, when the user says No.
-    bool SaveList();
-    void UpdateActionStates();
+    // IMainWindow
+    std::unique_ptr<IEntryDialog> CreateInputForm() override;
+    void ShowErrorBox(const std::string &text) override;
+    bool AskYesNo(const std::string &text) override;
+    void SetCommandEnabled(TCommand command, bool enabled) override;
+    void Close() override;
+
     void Anchor();
     // The action of a command.
     QAction *Command(TCommand command) const;
@@ -98,11 +101,8 @@ private:
     QAction *const N7;
     QAction *const WakeOnLan1;
 
-    bool FModified = false;
+    TMainWindowCommands FCommands;
     bool FShown = false;
-    // What the last load or save saw of the settings file at FStampPath; unknown after a failed load.
-    TSettingsStamp FStamp;
-    std::filesystem::path FStampPath;
 };
 
 // The one main window, from its construction on; null before and after.

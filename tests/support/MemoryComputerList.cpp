@@ -34,6 +34,13 @@ void TMemoryComputerList::Append(const std::string &text, std::unique_ptr<TCompu
     FRows.push_back(Row{text, std::move(record), false});
 }
 
+void TMemoryComputerList::SetRowText(int index, const std::string &text)
+{
+    At(index);
+    FRows[static_cast<size_t>(index)].text = text;
+    FRows[static_cast<size_t>(index)].selected = false;
+}
+
 void TMemoryComputerList::Add(const std::string &name, const TBytes &mac, bool selected)
 {
     auto info = std::make_unique<TComputerInfo>();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/ComputerList.h"
+#include "commands/MainWindowView.h"
 
 #include <string>
 #include <vector>
 
 // A computer list held in memory, for tests, fuzz targets and benchmarks that run without a window.
-class TMemoryComputerList : public IComputerList
+class TMemoryComputerList : public IComputerRows
 {
 public:
     int Count() const override;
@@ -14,6 +14,10 @@ public:
     TComputerInfo *Record(int index) const override;
     bool Selected(int index) const override;
     void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) override;
+    void DeleteRow(int index) override { Delete(index); }
+    // Clears the row's selected state, as the system's list controls do.
+    void SetRowText(int index, const std::string &text) override;
+    void SelectRow(int index) override { SetSelected(index, true); }
 
     // Appends a row built from a name and MAC bytes.
     void Add(const std::string &name, const TBytes &mac, bool selected = false);

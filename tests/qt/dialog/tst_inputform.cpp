@@ -883,8 +883,8 @@ void tst_InputForm::centredOverOwnerAndKeptOnDesktop()
 
 void tst_InputForm::destroyedDialogClearsInputForm()
 {
-    QCOMPARE(InputForm, nullptr);
-    InputForm = FForm;
+    // The dialog is InputForm from its creation on.
+    QCOMPARE(InputForm, FForm);
     delete FForm;
     QCOMPARE(InputForm, nullptr);
 }

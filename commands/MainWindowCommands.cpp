@@ -1,0 +1,191 @@
+#include "commands/MainWindowCommands.h"
+
+#include "core/Errors.h"
+#include "rules/CommandStates.h"
+#include "rules/ErrorText.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "wol/WakeOnLan.h"
+
+#include <utility>
+
+TMainWindowCommands::TMainWindowCommands(IMainWindow &window, IComputerRows &list, IDatagramSender &udpClient,
+                                         SettingsPathProvider settingsPath)
+    : FWindow(window), FList(list), FUdpClient(udpClient), FSettingsPath(std::move(settingsPath))
+{
+    FEnabled.fill(true);
+}
+
+template <typename Handler> bool TMainWindowCommands::Guarded(Handler &&handler) noexcept
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception &error) {
+        HandleException(error);
+    } catch (...) {
+        HandleException(Exception(UnknownErrorMessage));
+    }
+    return false;
+}
+
+void ShowDefaultErrorBox(IMainWindow &window, const std::exception &error)
+{
+    window.ShowErrorBox(AppendPeriod(ErrorMessage(error)));
+}
+
+void TMainWindowCommands::HandleException(const std::exception &error)
+{
+    ShowDefaultErrorBox(FWindow, error);
+}
+
+bool TMainWindowCommands::FormShow()
+{
+    return Guarded([this] {
+        LoadSettingActionExecute();
+        UpdateActionStates();
+    });
+}
+
+bool TMainWindowCommands::FormClose()
+{
+    bool close = false;
+    return Guarded([this, &close] { close = !FModified || SaveSettingActionExecute(); }) && close;
+}
+
+void TMainWindowCommands::ListBox1Click()
+{
+    Guarded([this] { UpdateActionStates(); });
+}
+
+bool TMainWindowCommands::Enabled(TCommand command) const
+{
+    return FEnabled[static_cast<std::size_t>(command)];
+}
+
+void TMainWindowCommands::Execute(TCommand command)
+{
+    if (!Enabled(command))
+        return;
+    Guarded([this, command] {
+        switch (command) {
+        case TCommand::ApplicationClose:
+            return ApplicationCloseActionExecute();
+        case TCommand::WakeOnLan:
+            return WakeOnLanActionExecute();
+        case TCommand::ListAdd:
+            return ListAddActionExecute();
+        case TCommand::ListDelete:
+            return ListDeleteActionExecute();
+        case TCommand::ListEdit:
+            return ListEditActionExecute();
+        case TCommand::SaveSetting:
+            SaveSettingActionExecute();
+            return;
+        case TCommand::LoadSetting:
+            return LoadSettingActionExecute();
+        }
+    });
+}
+
+void TMainWindowCommands::SetEnabled(TCommand command, bool enabled)
+{
+    FEnabled[static_cast<std::size_t>(command)] = enabled;
+    FWindow.SetCommandEnabled(command, enabled);
+}
+
+void TMainWindowCommands::UpdateActionStates()
+{
+    const TCommandStates states = CommandStatesFor(FList);
+    SetEnabled(TCommand::WakeOnLan, states.WakeOnLan);
+    SetEnabled(TCommand::ListDelete, states.ListDelete);
+    SetEnabled(TCommand::ListEdit, states.ListEdit);
+}
+
+void TMainWindowCommands::ApplicationCloseActionExecute()
+{
+    FWindow.Close();
+}
+
+void TMainWindowCommands::WakeOnLanActionExecute()
+{
+    WakeSelectedComputers(FList, FUdpClient);
+}
+
+void TMainWindowCommands::LoadSettingActionExecute()
+{
+    // A failed load leaves the stamp unknown, so a later save can't take it for the file's.
+    FStamp = TSettingsStamp();
+    FStampPath = FSettingsPath();
+    FStamp = LoadComputers(FList, FStampPath);
+    FModified = false;
+}
+
+bool TMainWindowCommands::SaveSettingActionExecute()
+{
+    const std::filesystem::path path = FSettingsPath();
+    // A stamp tells only of the file it was taken from; a file at another path is saved over.
+    const TSettingsStamp loaded = path == FStampPath ? FStamp : TSettingsStamp();
+    TSettingsStamp saved;
+    try {
+        saved = SaveComputers(FList, path, loaded);
+    } catch (const ESettingsChanged &changed) {
+        // The message is the question itself; only the user may drop the other program's change.
+        if (!FWindow.AskYesNo(ErrorMessage(changed)))
+            return false;
+        saved = SaveComputers(FList, path, loaded, TSaveMode::Overwrite);
+    }
+    FStamp = saved;
+    FStampPath = path;
+    FModified = false;
+    return true;
+}
+
+void TMainWindowCommands::ListDeleteActionExecute()
+{
+    for (int i = FList.Count() - 1; i >= 0; --i) {
+        if (FList.Selected(i))
+            FList.DeleteRow(i);
+    }
+    FModified = true;
+    UpdateActionStates();
+}
+
+void TMainWindowCommands::ListAddActionExecute()
+{
+    {
+        const std::unique_ptr<IEntryDialog> dialog = FWindow.CreateInputForm();
+        dialog->SetCaption(AddDialogCaption);
+        if (dialog->ShowModal()) {
+            auto info = std::make_unique<TComputerInfo>();
+            info->ComputerName = dialog->GetComputerName();
+            info->MacAddress = dialog->GetMacAddress();
+            FList.Append(dialog->GetComputerName(), std::move(info));
+            FModified = true;
+        }
+    }
+    UpdateActionStates();
+}
+
+void TMainWindowCommands::ListEditActionExecute()
+{
+    const int row = FirstSelectedRow(FList);
+    {
+        const std::unique_ptr<IEntryDialog> dialog = FWindow.CreateInputForm();
+        dialog->SetCaption(EditDialogCaption);
+        // With no row selected this throws the list's index error before anything changed.
+        TComputerInfo *const info = FList.Record(row);
+        dialog->SetComputerName(info->ComputerName);
+        dialog->SetMacAddress(info->MacAddress);
+        if (dialog->ShowModal()) {
+            FList.SetRowText(row, dialog->GetComputerName());
+            info->ComputerName = dialog->GetComputerName();
+            info->MacAddress = dialog->GetMacAddress();
+            // Replacing the text cleared the row's selection; it ends selected, as it began.
+            FList.SelectRow(row);
+        }
+        // Shown once, the dialog counts as a change, OK or Cancel.
+        FModified = true;
+    }
+    UpdateActionStates();
+}
