@@ -4,9 +4,10 @@
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
 #include "rules/ErrorText.h"
+#include "rules/Layout.h"
 #include "rules/OctetFields.h"
+#include "rules/Placement.h"
 #include "win32/ControlIds.h"
-#include "win32/Layout.h"
 #include "win32/WideText.h"
 #include "win32/WindowFont.h"
 #include "win32/WindowObject.h"
@@ -217,10 +218,10 @@ void TInputForm::CentreOverOwner()
     RECT dialog{};
     if (!FOwner || !GetWindowRect(FOwner, &owner) || !GetWindowRect(FHandle, &dialog))
         return;
-    const TPoint at = CentreOver({owner.left, owner.top, owner.right - owner.left, owner.bottom - owner.top},
-                                 dialog.right - dialog.left, dialog.bottom - dialog.top,
-                                 GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN));
-    SetWindowPos(FHandle, nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const TPlacement at = CentredDialogPlacement(
+        owner.left, owner.top, owner.right - owner.left, owner.bottom - owner.top, dialog.right - dialog.left,
+        dialog.bottom - dialog.top, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN));
+    SetWindowPos(FHandle, nullptr, at.Left, at.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TInputForm::ShowModal()

@@ -2,9 +2,9 @@
 
 #include "core/Errors.h"
 #include "rules/ErrorText.h"
+#include "rules/Layout.h"
 #include "win32/ControlIds.h"
 #include "win32/InputFormUnit.h"
-#include "win32/Layout.h"
 #include "win32/Resources.h"
 #include "win32/WideText.h"
 #include "win32/WindowFont.h"

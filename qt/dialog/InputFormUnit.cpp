@@ -5,6 +5,7 @@
 #include "qt/dialog/QtText.h"
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
+#include "rules/Layout.h"
 #include "rules/OctetFields.h"
 #include "rules/Placement.h"
 
@@ -128,22 +129,22 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
     setWindowTitle(Text(InputFormCaption));
     setFont(FormFont());
 
-    // The layout is in pixels at 96 dpi.
-    const double scale = logicalDpiY() / 96.0;
-    const auto px = [scale](int value) { return qRound(value * scale); };
-    const auto place = [&px](QWidget *control, int left, int top, int width, int height) {
-        control->setGeometry(px(left), px(top), px(width), px(height));
+    const unsigned dpi = static_cast<unsigned>(logicalDpiY());
+    const auto px = [dpi](int value) { return ScaleToDpi(value, dpi); };
+    const auto place = [dpi](QWidget *control, const TRect &design) {
+        const TRect rect = ScaleToDpi(design, dpi);
+        control->setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
     };
-    setFixedSize(px(288), px(85));
+    setFixedSize(px(InputFormClientWidth), px(InputFormClientHeight));
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setText(Text(ComputerNameLabel));
-    Label1->move(px(4), px(8));
+    Label1->move(px(Label1DesignPos.X), px(Label1DesignPos.Y));
     Label1->resize(Label1->sizeHint());
 
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setText(Text(MacAddressLabel));
-    Label2->move(px(4), px(32));
+    Label2->move(px(Label2DesignPos.X), px(Label2DesignPos.Y));
     Label2->resize(Label2->sizeHint());
 
     ComputerNameEdit->setObjectName(QStringLiteral("ComputerNameEdit"));
@@ -151,10 +152,9 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
     ComputerNameEdit->setValidator(new TRuleValidator(ComputerNameEdit, FlattenName));
     // A name has no length limit; QLineEdit's default of 32767 would cut a long paste.
     ComputerNameEdit->setMaxLength(std::numeric_limits<int>::max());
-    place(ComputerNameEdit, 92, 4, 121, 21);
+    place(ComputerNameEdit, ComputerNameEditDesignRect);
 
     const std::array<QLabel *, 5> separators{Label3, Label4, Label5, Label6, Label7};
-    const std::array<int, 6> octetLefts{92, 124, 156, 192, 224, 256};
     for (int i = 0; i < OctetFieldCount; ++i) {
         QLineEdit *const edit = MacEdit(i);
         edit->setObjectName(QStringLiteral("MacEdit%1").arg(i + 1));
@@ -164,14 +164,14 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
         // Typed characters must come as key presses, where MacEditKeyPress sees them.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
         edit->installEventFilter(this);
-        place(edit, octetLefts[i], 28, 25, 21);
+        place(edit, MacEditDesignRects[static_cast<std::size_t>(i)]);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { MacEditChange(edit); });
         if (i < 5) {
             QLabel *const separator = separators[i];
             separator->setObjectName(QStringLiteral("Label%1").arg(i + 3));
             separator->setText(Text(OctetSeparators[i]));
             separator->setAlignment(Qt::AlignCenter);
-            place(separator, octetLefts[i] + 24, 28, i == 2 ? 13 : 9, 21);
+            place(separator, SeparatorDesignRects[static_cast<std::size_t>(i)]);
         }
     }
 
@@ -179,13 +179,13 @@ TInputForm::TInputForm(QWidget *owner, IMessageBoxes &boxes)
     OkButton->setText(Text(OkButtonCaption));
     OkButton->setAccessibleName(Text(OkButtonCaption));
     OkButton->setDefault(true);
-    place(OkButton, 68, 56, 75, 25);
+    place(OkButton, OkButtonDesignRect);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
 
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setText(Text(CancelButtonCaption));
     CancelButton->setAccessibleName(Text(CancelButtonCaption));
-    place(CancelButton, 156, 56, 75, 25);
+    place(CancelButton, CancelButtonDesignRect);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     QWidget *previous = ComputerNameEdit;

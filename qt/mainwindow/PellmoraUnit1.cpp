@@ -8,6 +8,7 @@
 #include "qt/mainwindow/ComputerListBox.h"
 #include "rules/Captions.h"
 #include "rules/ErrorText.h"
+#include "rules/Layout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -23,15 +24,6 @@
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// Layout sizes are pixels at 96 dpi.
-constexpr int ClientWidth = 253;
-constexpr int ClientHeight = 149;
-constexpr QRect ListRect(0, 0, 173, 149);
-constexpr QRect Button1Rect(176, 4, 75, 25);
-constexpr QRect Button2Rect(175, 40, 75, 25);
-constexpr QRect Button3Rect(175, 68, 75, 25);
-constexpr QRect Button4Rect(175, 96, 75, 25);
 
 QString Text(const char *utf8)
 {
@@ -60,20 +52,9 @@ private:
     std::function<void()> FOnResize;
 };
 
-double ScaleFor(const QWidget *widget)
+QRect ToQRect(const TRect &rect)
 {
-    return widget->logicalDpiY() / 96.0;
-}
-
-int Scaled(int pixels, double scale)
-{
-    return qRound(pixels * scale);
-}
-
-QRect Scaled(const QRect &rect, double scale)
-{
-    return QRect(Scaled(rect.left(), scale), Scaled(rect.top(), scale), Scaled(rect.width(), scale),
-                 Scaled(rect.height(), scale));
+    return QRect(rect.Left, rect.Top, rect.Width, rect.Height);
 }
 
 QPushButton *MakeButton(QWidget *parent, const QString &name)
@@ -135,8 +116,9 @@ const TMenuItemText &MenuItem(int menu, int item)
 
 TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBoxes> boxes,
                SettingsPathProvider settingsPath, QWidget *parent)
-    : QMainWindow(parent), FBoxes(std::move(boxes)), FScale(ScaleFor(this)),
-      FClientArea(new TClientArea(this, QSize(Scaled(ClientWidth, FScale), Scaled(ClientHeight, FScale)))),
+    : QMainWindow(parent), FBoxes(std::move(boxes)), FDpi(static_cast<unsigned>(logicalDpiY())),
+      FClientArea(new TClientArea(
+          this, QSize(ScaleToDpi(MainClientWidth, FDpi), ScaleToDpi(MainClientHeight, FDpi)))),
       Button1(MakeButton(FClientArea, QStringLiteral("Button1"))), ListBox1(MakeList(FClientArea)),
       Button2(MakeButton(FClientArea, QStringLiteral("Button2"))),
       Button3(MakeButton(FClientArea, QStringLiteral("Button3"))),
@@ -245,23 +227,11 @@ QAction *TForm1::Command(TCommand command) const
 
 void TForm1::Anchor()
 {
-    // The list follows all four edges; each button keeps its top and its distance to the right edge.
-    const int width = FClientArea->width();
-    const int height = FClientArea->height();
-    const int designWidth = Scaled(ClientWidth, FScale);
-    const int designHeight = Scaled(ClientHeight, FScale);
-
-    const QRect list = Scaled(ListRect, FScale);
-    ListBox1->setGeometry(list.left(), list.top(),
-                          std::max(0, width - (designWidth - list.left() - list.width()) - list.left()),
-                          std::max(0, height - (designHeight - list.top() - list.height()) - list.top()));
-    const std::pair<QPushButton *, QRect> buttons[] = {
-        {Button1, Button1Rect}, {Button2, Button2Rect}, {Button3, Button3Rect}, {Button4, Button4Rect}};
-    for (const auto &[button, designRect] : buttons) {
-        const QRect rect = Scaled(designRect, FScale);
-        const int rightDistance = designWidth - rect.left() - rect.width();
-        button->setGeometry(width - rightDistance - rect.width(), rect.top(), rect.width(), rect.height());
-    }
+    const TMainLayout layout = MainWindowLayout(FClientArea->width(), FClientArea->height(), FDpi);
+    ListBox1->setGeometry(ToQRect(layout.ListBox));
+    const std::array<QPushButton *, 4> buttons{Button1, Button2, Button3, Button4};
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setGeometry(ToQRect(layout.Buttons[i]));
 }
 
 void TForm1::showEvent(QShowEvent *event)

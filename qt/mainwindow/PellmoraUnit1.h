@@ -73,7 +73,7 @@ private:
 
     const std::shared_ptr<IMessageBoxes> FBoxes;
     const SettingsPathProvider FSettingsPath;
-    const double FScale;
+    const unsigned FDpi;
 
     // Created in this order; the UDP client opens after the controls and actions exist.
     QWidget *const FClientArea;

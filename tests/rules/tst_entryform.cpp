@@ -1,7 +1,6 @@
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
 #include "rules/OctetFields.h"
-#include "rules/Placement.h"
 
 #include <gtest/gtest.h>
 
@@ -338,37 +337,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, SingleLineNameTest,
                                          LineCase{"\xEF\xBB\xBFPC", "\xEF\xBB\xBFPC"}));
 
 // --- Where the dialog comes up -----------------------------------------------------------------------
-
-struct PlacementCase
-{
-    const char *name;
-    int ownerLeft, ownerTop, ownerWidth, ownerHeight;
-    int dialogWidth, dialogHeight;
-    int desktopLeft, desktopTop;
-    TPlacement placement;
-};
-
-class PlacementTest : public testing::TestWithParam<PlacementCase>
-{};
-
-TEST_P(PlacementTest, CentredOverTheOwnerAndKeptOnTheDesktop)
-{
-    const PlacementCase &c = GetParam();
-    EXPECT_EQ(CentredDialogPlacement(c.ownerLeft, c.ownerTop, c.ownerWidth, c.ownerHeight, c.dialogWidth,
-                                     c.dialogHeight, c.desktopLeft, c.desktopTop),
-              c.placement);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Owners, PlacementTest,
-    testing::Values(
-        PlacementCase{"wide owner", 100, 100, 400, 300, 294, 114, 0, 0, {153, 193}},
-        PlacementCase{"odd differences truncated", 300, 250, 201, 84, 294, 114, 0, 0, {254, 235}},
-        PlacementCase{"owner smaller than the dialog", 10, 10, 100, 50, 294, 114, 0, 0, {0, 0}},
-        PlacementCase{"off the left and top edges", -300, -200, 200, 100, 294, 114, 0, 0, {0, 0}},
-        PlacementCase{
-            "desktop starting left of zero", -300, -200, 200, 100, 294, 114, -1920, -100, {-347, -100}},
-        PlacementCase{"past the right edge stays", 3000, 100, 400, 300, 294, 114, 0, 0, {3053, 193}}),
-    [](const testing::TestParamInfo<PlacementCase> &p) { return Name(p.param.name); });
 
 } // namespace

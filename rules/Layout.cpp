@@ -1,4 +1,4 @@
-#include "win32/Layout.h"
+#include "rules/Layout.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,12 +33,4 @@ TMainLayout MainWindowLayout(int clientWidth, int clientHeight, unsigned dpi)
         layout.Buttons[i] = {clientWidth - right - button.Width, button.Top, button.Width, button.Height};
     }
     return layout;
-}
-
-TPoint CentreOver(const TRect &owner, int width, int height, int desktopLeft, int desktopTop)
-{
-    // Integer division truncates toward zero, also when the window is wider than its owner.
-    const int left = owner.Left + (owner.Width - width) / 2;
-    const int top = owner.Top + (owner.Height - height) / 2;
-    return {std::max(left, desktopLeft), std::max(top, desktopTop)};
 }

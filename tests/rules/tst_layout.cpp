@@ -1,4 +1,6 @@
-#include "win32/Layout.h"
+#include "rules/Layout.h"
+#include "rules/Placement.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +11,9 @@ std::ostream &operator<<(std::ostream &out, const TRect &r)
     return out << "{" << r.Left << ", " << r.Top << ", " << r.Width << " x " << r.Height << "}";
 }
 
-std::ostream &operator<<(std::ostream &out, const TPoint &p)
+std::ostream &operator<<(std::ostream &out, const TPlacement &p)
 {
-    return out << "(" << p.X << ", " << p.Y << ")";
+    return out << "(" << p.Left << ", " << p.Top << ")";
 }
 
 namespace {
@@ -95,40 +97,47 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"DesignAt192Dpi", 506, 298, 192, {0, 0, 346, 298}, 352, 350}),
     [](const testing::TestParamInfo<ResizeCase> &param) { return std::string(param.param.name); });
 
-struct CentreCase
+struct PlacementCase
 {
     const char *name;
-    TRect owner;
-    int width;
-    int height;
-    int desktopLeft;
-    int desktopTop;
-    TPoint at;
+    TRect owner; // outer frames
+    int dialogWidth, dialogHeight;
+    int desktopLeft, desktopTop;
+    TPlacement placement;
 };
 
-class CentreOverTest : public testing::TestWithParam<CentreCase>
+class PlacementTest : public testing::TestWithParam<PlacementCase>
 {};
 
-TEST_P(CentreOverTest, HalvesTheDifferenceAndStaysOnTheDesktop)
+TEST_P(PlacementTest, CentredOverTheOwnerAndKeptOnTheDesktop)
 {
-    const CentreCase &c = GetParam();
-    EXPECT_EQ(CentreOver(c.owner, c.width, c.height, c.desktopLeft, c.desktopTop), c.at);
+    const PlacementCase &c = GetParam();
+    EXPECT_EQ(CentredDialogPlacement(c.owner.Left, c.owner.Top, c.owner.Width, c.owner.Height, c.dialogWidth,
+                                     c.dialogHeight, c.desktopLeft, c.desktopTop),
+              c.placement);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Positions, CentreOverTest,
-    testing::Values(CentreCase{"Even", {100, 100, 400, 300}, 200, 100, 0, 0, {200, 200}},
-                    // Odd differences: the half is truncated (100.5 -> 100, 50.5 -> 50).
-                    CentreCase{"OddDifference", {100, 100, 401, 201}, 200, 100, 0, 0, {200, 150}},
-                    // A dialog larger than its owner: the negative half truncates toward zero.
-                    CentreCase{"WiderThanOwner", {100, 100, 269, 207}, 300, 120, 0, 0, {85, 143}},
-                    CentreCase{"LeftOfDesktop", {-300, 50, 269, 207}, 300, 120, 0, 0, {0, 93}},
-                    CentreCase{"AboveDesktop", {50, -200, 269, 207}, 300, 120, 0, 0, {35, 0}},
-                    // A desktop that reaches left of the primary screen allows negative positions.
-                    CentreCase{"SecondScreenLeft", {-1500, 100, 400, 300}, 200, 100, -1920, 0, {-1400, 200}},
-                    CentreCase{
-                        "SecondScreenTooFar", {-2000, 100, 100, 300}, 200, 100, -1920, 0, {-1920, 200}}),
-    [](const testing::TestParamInfo<CentreCase> &param) { return std::string(param.param.name); });
+    Owners, PlacementTest,
+    testing::Values(
+        PlacementCase{"even", {100, 100, 400, 300}, 200, 100, 0, 0, {200, 200}},
+        PlacementCase{"wide owner", {100, 100, 400, 300}, 294, 114, 0, 0, {153, 193}},
+        // Odd differences: the half is truncated (100.5 -> 100, 50.5 -> 50).
+        PlacementCase{"odd differences truncated", {100, 100, 401, 201}, 200, 100, 0, 0, {200, 150}},
+        PlacementCase{"odd differences truncated again", {300, 250, 201, 84}, 294, 114, 0, 0, {254, 235}},
+        // A dialog larger than its owner: the negative half truncates toward zero.
+        PlacementCase{"wider than the owner", {100, 100, 269, 207}, 300, 120, 0, 0, {85, 143}},
+        PlacementCase{"owner smaller than the dialog", {10, 10, 100, 50}, 294, 114, 0, 0, {0, 0}},
+        PlacementCase{"left of the desktop", {-300, 50, 269, 207}, 300, 120, 0, 0, {0, 93}},
+        PlacementCase{"above the desktop", {50, -200, 269, 207}, 300, 120, 0, 0, {35, 0}},
+        PlacementCase{"off the left and top edges", {-300, -200, 200, 100}, 294, 114, 0, 0, {0, 0}},
+        // A desktop that reaches left of the primary screen allows negative positions.
+        PlacementCase{
+            "desktop starting left of zero", {-300, -200, 200, 100}, 294, 114, -1920, -100, {-347, -100}},
+        PlacementCase{"second screen on the left", {-1500, 100, 400, 300}, 200, 100, -1920, 0, {-1400, 200}},
+        PlacementCase{"second screen too far", {-2000, 100, 100, 300}, 200, 100, -1920, 0, {-1920, 200}},
+        PlacementCase{"past the right edge stays", {3000, 100, 400, 300}, 294, 114, 0, 0, {3053, 193}}),
+    [](const testing::TestParamInfo<PlacementCase> &p) { return TestName(p.param.name); });
 
 TEST(InputFormLayoutTest, SeparatorsFillTheGapsBetweenTheOctetFields)
 {

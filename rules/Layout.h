@@ -2,8 +2,9 @@
 
 #include <array>
 
-// The windows' geometry: design pixels at 96 dpi, scaled for a window's DPI, the main window's
-// anchors, and where the entry dialog opens. Pure arithmetic, so it is tested without windows.
+// The windows' geometry for both front ends: design pixels at 96 dpi, scaled for a window's DPI,
+// and the main window's anchors. Where the entry dialog opens is in rules/Placement.h. Pure
+// arithmetic, so it is tested without windows.
 
 struct TRect
 {
@@ -65,8 +66,3 @@ inline constexpr std::array<TRect, 5> SeparatorDesignRects{TRect{116, 28, 9, 21}
                                                            TRect{248, 28, 9, 21}};
 inline constexpr TRect OkButtonDesignRect{68, 56, 75, 25};
 inline constexpr TRect CancelButtonDesignRect{156, 56, 75, 25};
-
-// Where a window of outer size width x height goes to stand centred over owner (its outer
-// rectangle): half the difference of the widths and of the heights, truncated toward zero, moved
-// right or down to the desktop's left and top edges when it would stand beyond them.
-TPoint CentreOver(const TRect &owner, int width, int height, int desktopLeft, int desktopTop);
