@@ -1,7 +1,9 @@
 #include "wol/BroadcastInterfaces.h"
 
-#include <iphlpapi.h>
+// Windows Sockets before the helper API, which needs its types.
 #include <winsock2.h>
+
+#include <iphlpapi.h>
 
 #include <algorithm>
 #include <cstdint>
