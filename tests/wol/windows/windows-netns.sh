@@ -71,7 +71,7 @@ if [[ ${1:-} == --inside ]]; then
         peers+=("$peer")
         wait_for 100 eval '[[ $(readlink /proc/$peer/ns/net) != "$(readlink /proc/self/ns/net)" ]]' ||
             fail "the peer namespace did not come up"
-        local in_peer=(nsenter --net=/proc/$peer/ns/net)
+        local in_peer=(nsenter "--net=/proc/$peer/ns/net")
         ip link add "pmw$((2 * k))" type veth peer name "pmw$((2 * k + 1))" netns "$peer"
         ip address add "10.231.$k.1/24" dev "pmw$((2 * k))"
         [[ $link == down ]] || ip link set "pmw$((2 * k))" up
