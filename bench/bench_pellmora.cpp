@@ -280,6 +280,8 @@ class TLoopbackClient : public IDatagramSender
 {
 public:
     explicit TLoopbackClient(std::uint16_t port) : FPort(port) {}
+    // The wake's look at the interfaces is part of its cost.
+    void StartWake() override { FClient.StartWake(); }
     void Send(const std::string &, std::uint16_t, const TBytes &payload) override
     {
         FClient.Send("127.0.0.1", FPort, payload);

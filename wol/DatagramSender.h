@@ -10,5 +10,10 @@ class IDatagramSender
 {
 public:
     virtual ~IDatagramSender() = default;
+
+    // Called once per wake, before its first datagram: a sender that looks at the system's
+    // networks takes them afresh here. Does nothing unless the sender needs it.
+    virtual void StartWake() {}
+
     virtual void Send(const std::string &host, std::uint16_t port, const TBytes &payload) = 0;
 };

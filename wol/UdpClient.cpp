@@ -1,23 +1,55 @@
+#include "wol/UdpClient.h"
+
+#include "wol/BroadcastInterfaces.h"
+#include "wol/SendOutOfEach.h"
 #include "wol/SocketErrors.h"
+#include "wol/SystemSocket.h"
 
-EIdSocketError SocketError(int error, const char *description)
+namespace {
+
+constexpr std::uint32_t LimitedBroadcast = 0xFFFFFFFF;
+
+} // namespace
+
+TIdUDPClient::TIdUDPClient() : FSocket(OpenBroadcastSocket()) {}
+
+TIdUDPClient::~TIdUDPClient()
 {
-    return EIdSocketError("Socket Error # " + std::to_string(error) + "\r\n" + description, error);
+    CloseBroadcastSocket(FSocket);
 }
 
-EIdSocketError PackageSizeTooBig(int error)
+void TIdUDPClient::StartWake()
 {
-    return EIdSocketError("Package Size Too Big.", error);
+    FWakeInterfaces = BroadcastInterfaces();
 }
 
-EIdSocketError NotAllBytesSent()
+void TIdUDPClient::Send(const std::string &host, std::uint16_t port, const TBytes &payload)
 {
-    return EIdSocketError("Not all bytes sent.", 0);
+    const std::optional<std::uint32_t> address = ParseDottedQuad(host);
+    if (!address)
+        throw NotADottedQuad(host, InvalidArgumentError);
+
+    if (*address == LimitedBroadcast) {
+        std::vector<unsigned> taken;
+        const std::vector<unsigned> &interfaces =
+            FWakeInterfaces ? *FWakeInterfaces : (taken = BroadcastInterfaces());
+        if (!interfaces.empty())
+            return SendOutOfEach(interfaces,
+                                 [&](unsigned index) { return SendThrough(index, *address, port, payload); });
+    }
+    if (std::optional<EIdSocketError> failure = SendThrough(0, *address, port, payload))
+        throw *failure;
 }
 
-EIdSocketError NotADottedQuad(const std::string &host, int error)
+std::optional<EIdSocketError> TIdUDPClient::SendThrough(unsigned interfaceIndex, std::uint32_t address,
+                                                        std::uint16_t port, const TBytes &payload)
 {
-    return EIdSocketError("\"" + host + "\" is not an IPv4 address of four decimal numbers 0 to 255", error);
+    if (interfaceIndex != FOutgoingInterface) {
+        if (std::optional<EIdSocketError> failure = SetOutgoingInterface(FSocket, interfaceIndex))
+            return failure;
+        FOutgoingInterface = interfaceIndex;
+    }
+    return SendDatagram(FSocket, address, port, payload);
 }
 
 std::optional<std::uint32_t> TIdUDPClient::ParseDottedQuad(std::string_view host)

@@ -13,9 +13,14 @@ void WakeSelectedComputers(const IComputerList &list, IDatagramSender &sender)
 {
     const std::string host = WakeOnLanHost;
     const int count = list.Count();
+    bool started = false;
     for (int i = 0; i < count; ++i) {
         if (!list.Selected(i))
             continue;
+        if (!started) {
+            sender.StartWake();
+            started = true;
+        }
         const TBytes packet = BuildMagicPacket(list.Record(i)->MacAddress);
         for (int copy = 0; copy < 3; ++copy)
             sender.Send(host, WakeOnLanPort, packet);

@@ -1,6 +1,8 @@
-// Records every UDP datagram that reaches port 9001 of its network namespace: one line of lower-case
-// hex per datagram, appended to the output file. Touches "<output>.ready" once it listens. Ends on
-// SIGTERM or after the given number of seconds.
+// Records every UDP datagram that reaches port 9001 of its network namespace (or ADDRESS:PORT,
+// where port 0 picks a free one): one line of lower-case hex per datagram, appended to the output
+// file. Writes the port it listens on to "<output>.ready" once it listens. Ends on SIGTERM or after
+// the given number of seconds.
+//   receiver OUTPUT SECONDS [ADDRESS PORT]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +31,12 @@ void Stop(int)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT SECONDS\n", argv[0]);
+    in_addr listen{htonl(INADDR_ANY)};
+    if ((argc != 3 && argc != 5) || (argc == 5 && inet_pton(AF_INET, argv[3], &listen) != 1)) {
+        std::fprintf(stderr, "usage: %s OUTPUT SECONDS [ADDRESS PORT]\n", argv[0]);
         return 2;
     }
+    const auto port = static_cast<std::uint16_t>(argc == 5 ? std::atoi(argv[4]) : 9001);
     const std::string output = argv[1];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[2]));
     std::signal(SIGTERM, Stop);
@@ -45,9 +50,11 @@ int main(int argc, char *argv[])
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(9001);
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+    address.sin_port = htons(port);
+    address.sin_addr = listen;
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
         std::perror("bind");
         return 1;
     }
@@ -56,8 +63,10 @@ int main(int argc, char *argv[])
         std::perror("fopen");
         return 1;
     }
-    if (std::FILE *const ready = std::fopen((output + ".ready").c_str(), "w"))
+    if (std::FILE *const ready = std::fopen((output + ".ready").c_str(), "w")) {
+        std::fprintf(ready, "%u\n", unsigned{ntohs(address.sin_port)});
         std::fclose(ready);
+    }
 
     unsigned char buffer[65536];
     while (!g_stop && std::chrono::steady_clock::now() < deadline) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built program as a user would: in a fresh working directory holding a settings file,
-# under its own Xvfb, inside a network namespace with a veth pair whose far end (a second namespace)
-# records what arrives on UDP 9001. It wakes two computers, adds one through the dialog, quits with
-# "ファイル" -> "終了" and checks the datagrams, the settings file and the exit code.
+# under its own Xvfb, inside a network namespace with two veth pairs, one holding the default route
+# and one to a LAN without a route, whose far ends (namespaces of their own) record what arrives on
+# UDP 9001. It wakes two computers, adds one through the dialog, quits with "ファイル" -> "終了" and
+# checks the datagrams on both networks, the settings file and the exit code.
 # Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
 #
 # usage: run_e2e.sh PROGRAM RECEIVER DATA_DIR
@@ -60,15 +61,18 @@ gui() {
     local a c
     a="ffffffffffff$(printf '001b213a4f5c%.0s' $(seq 16))"
     c="ffffffffffff$(printf '0011223344aa%.0s' $(seq 16))"
-    six() { [[ $(wc -l <"$work/datagrams") -ge 6 ]]; }
+    six() { [[ $(wc -l <"$work/datagrams") -ge 6 && $(wc -l <"$work/lan-datagrams") -ge 6 ]]; }
     wait_for 100 six || true
     sleep 0.5
-    local got
-    mapfile -t got <"$work/datagrams"
+    local got network
     local want=("$a" "$a" "$a" "$c" "$c" "$c")
-    [[ ${#got[@]} -eq 6 ]] || fail "expected 6 datagrams, got ${#got[@]}: ${got[*]:-}"
-    for i in "${!want[@]}"; do
-        [[ "${got[$i]}" == "${want[$i]}" ]] || fail "datagram $i: ${got[$i]}"
+    # Both networks, the default route's and the LAN without a route, get every datagram.
+    for network in datagrams lan-datagrams; do
+        mapfile -t got <"$work/$network"
+        [[ ${#got[@]} -eq 6 ]] || fail "$network: expected 6 datagrams, got ${#got[@]}: ${got[*]:-}"
+        for i in "${!want[@]}"; do
+            [[ "${got[$i]}" == "${want[$i]}" ]] || fail "$network: datagram $i: ${got[$i]}"
+        done
     done
 
     # Button2, "追加": the name, Tab, then the twelve hex digits straight through, Enter for OK.
@@ -120,9 +124,11 @@ fi
 
 work=$(mktemp -d)
 rx_pid=""
+lan_pid=""
 cleanup() {
     set +e
     [[ -n "$rx_pid" ]] && kill "$rx_pid" 2>/dev/null
+    [[ -n "$lan_pid" ]] && kill "$lan_pid" 2>/dev/null
     wait 2>/dev/null
     netns_pair_remove
     rm -rf "$work"
@@ -131,10 +137,14 @@ cleanup() {
 trap cleanup EXIT
 
 netns_pair_make e2e 10.231.0
+netns_lan_add 10.233.0
 
 ip netns exec "$ns_rx" "$receiver" "$work/datagrams" 170 &
 rx_pid=$!
+ip netns exec "$ns_lan" "$receiver" "$work/lan-datagrams" 170 &
+lan_pid=$!
 wait_for 100 test -e "$work/datagrams.ready" || fail "the receiver did not start"
+wait_for 100 test -e "$work/lan-datagrams.ready" || fail "the LAN's receiver did not start"
 
 set +e
 ip netns exec "$ns_app" unshare --mount --propagation private bash "$0" --gui "$app" "$work" "$data"
@@ -148,4 +158,5 @@ expected+=$'[ComputerInfo2]\nComputerName=Bravo\nMacAddress=00E04C680001\n[Compu
 expected+=$'MacAddress=0011223344AA\n[ComputerInfo4]\nComputerName=Added PC\nMacAddress=A1B2C3D4E5F6'
 [[ "$ini" == "$expected" ]] || fail "settings file after close:"$'\n'"$ini"
 [[ $(wc -l <"$work/datagrams") -eq 6 ]] || fail "more datagrams arrived than the wake sent"
+[[ $(wc -l <"$work/lan-datagrams") -eq 6 ]] || fail "more datagrams arrived on the LAN than the wake sent"
 echo "PASS"

@@ -4,6 +4,13 @@ TRecordingSender::TRecordingSender(int failAt, EIdSocketError failure)
     : FFailAt(failAt), FFailure(std::move(failure))
 {}
 
+void TRecordingSender::StartWake()
+{
+    ++FLog->Wakes;
+    if (FInner)
+        FInner->StartWake();
+}
+
 void TRecordingSender::Send(const std::string &host, std::uint16_t port, const TBytes &payload)
 {
     ++FLog->Attempts;

@@ -15,10 +15,11 @@ struct TSentDatagram
     bool operator==(const TSentDatagram &) const = default;
 };
 
-// What a TRecordingSender saw: every call of Send (Attempts, the failed one included) and, in
-// order, the datagrams that went through (Sent).
+// What a TRecordingSender saw: every call of StartWake (Wakes), every call of Send (Attempts, the
+// failed one included) and, in order, the datagrams that went through (Sent).
 struct TSendLog
 {
+    int Wakes = 0;
     int Attempts = 0;
     std::vector<TSentDatagram> Sent;
 };
@@ -31,6 +32,7 @@ struct TSendLog
 //
 // ForwardTo(inner) also hands each datagram that isn't failed here to inner (a real client, say);
 // a datagram counts as sent only when inner returns, and inner's failure passes on to the caller.
+// StartWake is passed on too.
 //
 // The log is shared, so a test can keep reading it after giving the sender away, e.g. to a
 // window that owns its client: auto sender = std::make_unique<TRecordingSender>(4);
@@ -40,10 +42,12 @@ class TRecordingSender : public IDatagramSender
 public:
     explicit TRecordingSender(int failAt = 0, EIdSocketError failure = NetworkUnreachable());
 
+    void StartWake() override;
     void Send(const std::string &host, std::uint16_t port, const TBytes &payload) override;
 
     TRecordingSender &ForwardTo(IDatagramSender &inner);
 
+    int Wakes() const { return FLog->Wakes; }
     int Attempts() const { return FLog->Attempts; }
     const std::vector<TSentDatagram> &Sent() const { return FLog->Sent; }
     std::shared_ptr<const TSendLog> Log() const { return FLog; }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # pellmora.exe under Wine as a user runs it: in a fresh working directory, on its own Xvfb, inside a
-# network namespace with a veth pair whose far end (a second namespace) records what arrives on
-# UDP 9001, with a wineserver of its own started inside that namespace (wine-ns.sh). The windows
+# network namespace with two veth pairs, one holding the default route and one to a LAN without a
+# route, whose far ends (namespaces of their own) record what arrives on UDP 9001, with a
+# wineserver of its own started inside that namespace (wine-ns.sh). Both networks get every
+# datagram. The windows
 # are read and clicked from outside by driver.exe; the mouse clicks on rows and the typing into
 # the dialog are real X input from xdotool.
 #
@@ -76,11 +78,13 @@ inside() {
         sleep 0.3
     }
     datagrams() { wc -l <"$work/datagrams"; }
-    wait_datagrams() { # waits for N datagrams in all, then a moment for any too many
+    wait_datagrams() { # waits for N datagrams in all on each network, then a moment for any too many
         local want=$1
-        wait_for 100 eval '[[ $(datagrams) -ge $want ]]' || true
+        wait_for 100 eval '[[ $(datagrams) -ge $want && $(wc -l <"$work/lan-datagrams") -ge $want ]]' || true
         sleep 0.5
         [[ $(datagrams) -eq $want ]] || fail "expected $want datagrams in all, got $(datagrams): $(cat "$work/datagrams")"
+        cmp -s "$work/datagrams" "$work/lan-datagrams" ||
+            fail "the LAN got other datagrams than the default route's network: $(cat "$work/lan-datagrams")"
     }
     x_focused() { # the X input focus is on the window of this caption
         local focus
@@ -300,6 +304,7 @@ inside() {
     expect "files of the list in another folder" "" ls -A "$work/run7"
 
     [[ $(datagrams) -eq 12 ]] || fail "datagrams arrived after the wakes: $(datagrams) in all"
+    cmp -s "$work/datagrams" "$work/lan-datagrams" || fail "the LAN's datagrams differ at the end"
 }
 
 if [[ "${1:-}" == "--inside" ]]; then
@@ -323,18 +328,24 @@ work=$state/e2e-work
 rm -rf "$work"
 mkdir -p "$work"
 rx_pid=""
+lan_pid=""
 cleanup() {
     set +e
     [[ -n $rx_pid ]] && kill "$rx_pid" 2>/dev/null && wait "$rx_pid" 2>/dev/null
+    [[ -n $lan_pid ]] && kill "$lan_pid" 2>/dev/null && wait "$lan_pid" 2>/dev/null
     netns_pair_remove
     wine_unrequire
 }
 trap cleanup EXIT
 
 netns_pair_make wine 10.232.0
+netns_lan_add 10.234.0
 ip netns exec "$ns_rx" "$receiver" "$work/datagrams" 290 &
 rx_pid=$!
+ip netns exec "$ns_lan" "$receiver" "$work/lan-datagrams" 290 &
+lan_pid=$!
 wait_for 100 test -e "$work/datagrams.ready" || fail "the receiver did not start"
+wait_for 100 test -e "$work/lan-datagrams.ready" || fail "the LAN's receiver did not start"
 
 set +e
 ip netns exec "$ns_app" unshare --mount --propagation private bash "$0" --inside "$program" "$driver" "$data" \

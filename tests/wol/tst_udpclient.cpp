@@ -1,9 +1,12 @@
 #include "UdpClientTest.h"
 #include "tests/support/DatagramReceiver.h"
+#include "wol/SendOutOfEach.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
                     PayloadCase{"Empty", {}}, PayloadCase{"ZeroBytesOnly", TBytes(134, 0)},
                     PayloadCase{"LargestUdpPayload", TBytes(65507, 0x5A)}),
     [](const testing::TestParamInfo<PayloadCase> &p) { return p.param.name; });
+
+// Only a broadcast goes out of each interface; any other host gets one routed send, also in a wake.
+TEST(UdpClient, OtherHostsGetOneRoutedSendInAWake)
+{
+    TDatagramReceiver receiver(Loopback, 0);
+    ASSERT_TRUE(receiver.Valid());
+    TIdUDPClient client;
+    client.StartWake();
+    client.Send(LoopbackText, receiver.Port(), ToBytes("one"));
+    client.StartWake();
+    client.Send(LoopbackText, receiver.Port(), ToBytes("two"));
+
+    for (const char *want : {"one", "two"}) {
+        const std::optional<TDatagramReceiver::Datagram> d = receiver.Receive(5000);
+        ASSERT_TRUE(d) << "datagram missing";
+        EXPECT_TRUE(d->Payload == ToBytes(want));
+    }
+    EXPECT_FALSE(receiver.Receive(200)) << "more datagrams arrived than were sent";
+}
 
 TEST(UdpClient, OversizedPayloadIsPackageSizeTooBig)
 {
@@ -152,5 +174,55 @@ INSTANTIATE_TEST_SUITE_P(UdpClient, RefusesHostThatIsNotADottedQuad,
                                          QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
                                          QuadCase{"TrailingSpace", "127.0.0.1 ", Invalid}),
                          [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+
+// The rule for a broadcast out of several interfaces, with each interface's outcome made up.
+struct FanOutCase
+{
+    const char *name;
+    // Per interface 1, 2, ...: nullopt when it takes the datagram, else its failure.
+    std::vector<std::optional<EIdSocketError>> outcomes;
+    std::optional<std::string> failure;
+    // Names the case in test listings instead of dumping its bytes.
+    friend void PrintTo(const FanOutCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SendOutOfEachInterface : public testing::TestWithParam<FanOutCase>
+{};
+
+TEST_P(SendOutOfEachInterface, SucceedsWhenOneTookItElseFailsAsTheFirst)
+{
+    const FanOutCase &c = GetParam();
+    std::vector<unsigned> interfaces, tried;
+    for (unsigned i = 1; i <= c.outcomes.size(); ++i)
+        interfaces.push_back(i);
+    const std::optional<std::string> message = FailureOf([&] {
+        SendOutOfEach(interfaces, [&](unsigned index) {
+            tried.push_back(index);
+            return c.outcomes[index - 1];
+        });
+    });
+    EXPECT_EQ(message, c.failure);
+    // Every interface gets its try, whatever the ones before did.
+    EXPECT_EQ(tried, interfaces);
+}
+
+const EIdSocketError Refused("Socket Error # 1\r\nAccess denied.", 1);
+const EIdSocketError Gone("Socket Error # 99\r\nCannot assign requested address.", 99);
+const EIdSocketError TooBig("Package Size Too Big.", 90);
+const EIdSocketError Short("Not all bytes sent.", 0);
+const std::optional<EIdSocketError> Took;
+const std::optional<std::string> NoFailure;
+
+INSTANTIATE_TEST_SUITE_P(
+    UdpClient, SendOutOfEachInterface,
+    testing::Values(FanOutCase{"OneTakes", {Took}, NoFailure},
+                    FanOutCase{"OneRefuses", {Refused}, Refused.Message()},
+                    FanOutCase{"FirstRefusesSecondTakes", {Refused, Took}, NoFailure},
+                    FanOutCase{"FirstTakesTheOthersRefuse", {Took, Gone, Refused}, NoFailure},
+                    FanOutCase{"AllRefuseTheFirstFailureCounts", {Gone, Refused, TooBig}, Gone.Message()},
+                    FanOutCase{"TooBigEverywhere", {TooBig, TooBig}, TooBig.Message()},
+                    FanOutCase{"APartIsNoDatagram", {Short, Refused}, Short.Message()},
+                    FanOutCase{"APartThenOneWhole", {Short, Took}, NoFailure}),
+    [](const testing::TestParamInfo<FanOutCase> &p) { return p.param.name; });
 
 } // namespace

@@ -155,6 +155,8 @@ TEST_P(WakeSendsThreeCopiesPerSelectedRowInListOrder, ToTheBroadcastPort)
     WakeSelectedComputers(list, sender);
 
     EXPECT_EQ(Labels(sender.Sent()), c.expected);
+    // One look at the networks per wake; none when there is nothing to send.
+    EXPECT_EQ(sender.Wakes(), *c.expected ? 1 : 0);
     for (const TSentDatagram &d : sender.Sent()) {
         EXPECT_EQ(d.Host, "255.255.255.255");
         EXPECT_EQ(d.Port, std::uint16_t(9001));
@@ -167,6 +169,25 @@ INSTANTIATE_TEST_SUITE_P(WakeOnLan, WakeSendsThreeCopiesPerSelectedRowInListOrde
                                          WakeCase{"ComputerListedTwice", "AD", "AAAAAA"},
                                          WakeCase{"All", "ABCD", "AAABBBCCCAAA"}),
                          [](const testing::TestParamInfo<WakeCase> &p) { return p.param.name; });
+
+// The sender takes the wake's networks before the first datagram, not between them.
+class TEventSender : public IDatagramSender
+{
+public:
+    void StartWake() override { Events += 'W'; }
+    void Send(const std::string &, std::uint16_t, const TBytes &) override { Events += 'S'; }
+    std::string Events;
+};
+
+TEST(WakeOnLan, StartsTheWakeOnceBeforeTheFirstDatagram)
+{
+    TMemoryComputerList list;
+    FillList(list, "BD");
+    TEventSender sender;
+    WakeSelectedComputers(list, sender);
+    WakeSelectedComputers(list, sender);
+    EXPECT_EQ(sender.Events, "WSSSSSSWSSSSSS");
+}
 
 struct FailureCase
 {
@@ -247,6 +268,9 @@ TEST(RecordingSender, ForwardsWhatItDoesNotFailAndPassesTheInnerFailureOn)
     EXPECT_THROW(outer.Send("h", 3, ToBytes("c")), EIdSocketError); // outer's third, not forwarded
     outer.Send("h", 4, ToBytes("d"));
 
+    outer.StartWake();
+    EXPECT_EQ(outer.Wakes(), 1);
+    EXPECT_EQ(inner.Wakes(), 1);
     EXPECT_EQ(outer.Attempts(), 4);
     EXPECT_EQ(inner.Attempts(), 3);
     const std::vector<TSentDatagram> through{{"h", 1, ToBytes("a")}, {"h", 4, ToBytes("d")}};

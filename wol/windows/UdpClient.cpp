@@ -1,122 +1,69 @@
 #include "wol/SocketErrors.h"
+#include "wol/SystemSocket.h"
 #include "wol/windows/WindowsSockets.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <climits>
 
 namespace {
 
-// Fixed English texts in the words of the POSIX side, so a message reads the same on both.
-const char *WinsockDescription(int error)
-{
-    switch (error) {
-    case WSAEINTR:
-        return "Interrupted system call.";
-    case WSAEBADF:
-        return "Bad file number.";
-    case WSAEACCES:
-        return "Access denied.";
-    case WSAEFAULT:
-        return "Bad address.";
-    case WSAEINVAL:
-        return "Invalid argument.";
-    case WSAEMFILE:
-        return "Too many open files.";
-    case WSAEWOULDBLOCK:
-        return "Operation would block.";
-    case WSAEINPROGRESS:
-        return "Operation now in progress.";
-    case WSAEALREADY:
-        return "Operation already in progress.";
-    case WSAENOTSOCK:
-        return "Socket operation on non-socket.";
-    case WSAEDESTADDRREQ:
-        return "Destination address required.";
-    case WSAEMSGSIZE:
-        return "Message too long.";
-    case WSAEPROTOTYPE:
-        return "Protocol wrong type for socket.";
-    case WSAENOPROTOOPT:
-        return "Bad protocol option.";
-    case WSAEPROTONOSUPPORT:
-        return "Protocol not supported.";
-    case WSAESOCKTNOSUPPORT:
-        return "Socket type not supported.";
-    case WSAEOPNOTSUPP:
-        return "Operation not supported on socket.";
-    case WSAEPFNOSUPPORT:
-        return "Protocol family not supported.";
-    case WSAEAFNOSUPPORT:
-        return "Address family not supported by protocol family.";
-    case WSAEADDRINUSE:
-        return "Address already in use.";
-    case WSAEADDRNOTAVAIL:
-        return "Cannot assign requested address.";
-    case WSAENETDOWN:
-        return "Network is down.";
-    case WSAENETUNREACH:
-        return "Network is unreachable.";
-    case WSAENETRESET:
-        return "Net dropped connection or reset.";
-    case WSAECONNABORTED:
-        return "Software caused connection abort.";
-    case WSAECONNRESET:
-        return "Connection reset by peer.";
-    case WSAENOBUFS:
-        return "No buffer space available.";
-    case WSAEISCONN:
-        return "Socket is already connected.";
-    case WSAENOTCONN:
-        return "Socket is not connected.";
-    case WSAESHUTDOWN:
-        return "Cannot send or receive after socket is closed.";
-    case WSAETOOMANYREFS:
-        return "Too many references, cannot splice.";
-    case WSAETIMEDOUT:
-        return "Connection timed out.";
-    case WSAECONNREFUSED:
-        return "Connection refused.";
-    case WSAELOOP:
-        return "Too many levels of symbolic links.";
-    case WSAENAMETOOLONG:
-        return "Name too long.";
-    case WSAEHOSTDOWN:
-        return "Host is down.";
-    case WSAEHOSTUNREACH:
-        return "No route to host.";
-    case WSAENOTEMPTY:
-        return "Directory not empty.";
-    case WSAEPROCLIM:
-        return "Too many processes.";
-    case WSAEUSERS:
-        return "Too many users.";
-    case WSAEDQUOT:
-        return "Disk quota exceeded.";
-    case WSAESTALE:
-        return "Stale file handle.";
-    case WSAEREMOTE:
-        return "Too many levels of remote in path.";
-    case WSASYSNOTREADY:
-        return "Network subsystem is unavailable.";
-    case WSAVERNOTSUPPORTED:
-        return "Windows Sockets version not supported.";
-    case WSANOTINITIALISED:
-        return "Windows Sockets not initialised.";
-    case WSAEDISCON:
-        return "Graceful shutdown in progress.";
-    case WSAHOST_NOT_FOUND:
-        return "Host not found.";
-    case WSATRY_AGAIN:
-        return "Non-authoritative host not found.";
-    case WSANO_RECOVERY:
-        return "Non-recoverable error.";
-    case WSANO_DATA:
-        return "Valid name, no data record of requested type.";
-    default:
-        return "";
-    }
-}
+using enum TSocketFailure;
+
+constexpr TSocketErrorMeaning WinsockMeanings[] = {
+    {WSAEINTR, Interrupted},
+    {WSAEBADF, BadFileNumber},
+    {WSAEACCES, AccessDenied},
+    {WSAEFAULT, BadAddress},
+    {WSAEINVAL, InvalidArgument},
+    {WSAEMFILE, TooManyOpenFiles},
+    {WSAEWOULDBLOCK, WouldBlock},
+    {WSAEINPROGRESS, NowInProgress},
+    {WSAEALREADY, AlreadyInProgress},
+    {WSAENOTSOCK, NotASocket},
+    {WSAEDESTADDRREQ, DestinationRequired},
+    {WSAEMSGSIZE, MessageTooLong},
+    {WSAEPROTOTYPE, WrongProtocolType},
+    {WSAENOPROTOOPT, BadProtocolOption},
+    {WSAEPROTONOSUPPORT, ProtocolNotSupported},
+    {WSAESOCKTNOSUPPORT, SocketTypeNotSupported},
+    {WSAEOPNOTSUPP, OperationNotSupported},
+    {WSAEPFNOSUPPORT, ProtocolFamilyNotSupported},
+    {WSAEAFNOSUPPORT, AddressFamilyNotSupported},
+    {WSAEADDRINUSE, AddressInUse},
+    {WSAEADDRNOTAVAIL, AddressNotAvailable},
+    {WSAENETDOWN, NetworkDown},
+    {WSAENETUNREACH, NetworkUnreachable},
+    {WSAENETRESET, NetworkReset},
+    {WSAECONNABORTED, ConnectionAborted},
+    {WSAECONNRESET, ConnectionReset},
+    {WSAENOBUFS, NoBufferSpace},
+    {WSAEISCONN, AlreadyConnected},
+    {WSAENOTCONN, NotConnected},
+    {WSAESHUTDOWN, Shutdown},
+    {WSAETOOMANYREFS, TooManyReferences},
+    {WSAETIMEDOUT, TimedOut},
+    {WSAECONNREFUSED, ConnectionRefused},
+    {WSAELOOP, SymbolicLinkLoop},
+    {WSAENAMETOOLONG, NameTooLong},
+    {WSAEHOSTDOWN, HostDown},
+    {WSAEHOSTUNREACH, HostUnreachable},
+    {WSAENOTEMPTY, DirectoryNotEmpty},
+    {WSAEPROCLIM, TooManyProcesses},
+    {WSAEUSERS, TooManyUsers},
+    {WSAEDQUOT, DiskQuotaExceeded},
+    {WSAESTALE, StaleFileHandle},
+    {WSAEREMOTE, RemoteLevels},
+    {WSASYSNOTREADY, SubsystemUnavailable},
+    {WSAVERNOTSUPPORTED, VersionNotSupported},
+    {WSANOTINITIALISED, NotInitialised},
+    {WSAEDISCON, GracefulShutdown},
+    {WSAHOST_NOT_FOUND, HostNotFound},
+    {WSATRY_AGAIN, TryAgain},
+    {WSANO_RECOVERY, NoRecovery},
+    {WSANO_DATA, NoData},
+};
 
 // Started by the first client, released when the program ends.
 void StartWindowsSockets2()
@@ -124,7 +71,16 @@ void StartWindowsSockets2()
     static const TWindowsSockets2 started;
 }
 
-SOCKET OpenBroadcastSocket()
+} // namespace
+
+const int InvalidArgumentError = WSAEINVAL;
+
+EIdSocketError EIdSocketError::FromSystemError(int error)
+{
+    return SocketError(error, WinsockMeanings);
+}
+
+std::uintptr_t OpenBroadcastSocket()
 {
     StartWindowsSockets2();
     const SOCKET s = ::WSASocketW(AF_INET, SOCK_DGRAM, 0, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
@@ -139,47 +95,45 @@ SOCKET OpenBroadcastSocket()
     return s;
 }
 
-} // namespace
-
-EIdSocketError EIdSocketError::FromSystemError(int error)
+void CloseBroadcastSocket(std::uintptr_t socket)
 {
-    return SocketError(error, WinsockDescription(error));
+    ::shutdown(socket, SD_SEND);
+    ::closesocket(socket);
 }
 
-TIdUDPClient::TIdUDPClient() : FSocket(OpenBroadcastSocket()) {}
-
-TIdUDPClient::~TIdUDPClient()
+// WSASendMsg with IN_PKTINFO would name the interface per datagram, but Wine takes it and sends
+// by the route all the same; IP_UNICAST_IF it follows.
+std::optional<EIdSocketError> SetOutgoingInterface(std::uintptr_t socket, unsigned interfaceIndex)
 {
-    ::shutdown(FSocket, SD_SEND);
-    ::closesocket(FSocket);
+    const DWORD index = ::htonl(interfaceIndex);
+    if (::setsockopt(socket, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char *>(&index),
+                     sizeof index) != 0)
+        return EIdSocketError::FromSystemError(::WSAGetLastError());
+    return std::nullopt;
 }
 
-// No fallback for 255.255.255.255 as on POSIX: Windows keeps an on-link route for it on every
-// interface, so it goes out without a default route. (Wine sends through Linux's sockets as they
-// are, and fails there with WSAENETUNREACH.)
-void TIdUDPClient::Send(const std::string &host, std::uint16_t port, const TBytes &payload)
+std::optional<EIdSocketError> SendDatagram(std::uintptr_t socket, std::uint32_t address, std::uint16_t port,
+                                           const TBytes &payload)
 {
-    const std::optional<std::uint32_t> address = ParseDottedQuad(host);
-    if (!address)
-        throw NotADottedQuad(host, WSAEINVAL);
     // Far past any datagram; sendto's length is an int.
     if (payload.size() > INT_MAX)
-        throw PackageSizeTooBig(WSAEMSGSIZE);
+        return PackageSizeTooBig(WSAEMSGSIZE);
 
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(*address);
+    to.sin_addr.s_addr = htonl(address);
 
     const int sent =
-        ::sendto(FSocket, reinterpret_cast<const char *>(payload.data()), static_cast<int>(payload.size()), 0,
+        ::sendto(socket, reinterpret_cast<const char *>(payload.data()), static_cast<int>(payload.size()), 0,
                  reinterpret_cast<const sockaddr *>(&to), sizeof to);
     if (sent == SOCKET_ERROR) {
         const int error = ::WSAGetLastError();
         if (error == WSAEMSGSIZE)
-            throw PackageSizeTooBig(error);
-        throw EIdSocketError::FromSystemError(error);
+            return PackageSizeTooBig(error);
+        return EIdSocketError::FromSystemError(error);
     }
     if (sent != static_cast<int>(payload.size()))
-        throw NotAllBytesSent();
+        return NotAllBytesSent();
+    return std::nullopt;
 }

@@ -39,8 +39,24 @@ netns_pair_make() {
     ip -n "$ns_rx" link set veth1 up
     ip -n "$ns_app" route add default via "$subnet.2" dev veth0
 }
+# A second network for the program's side, as a LAN beside a link that holds the default route:
+# a third namespace joined to ns_app by a veth pair (lan0 there, .1; lan1, .2), with no route.
+#   netns_lan_add SUBNET (three octets, after netns_pair_make)
+# sets ns_lan; netns_pair_remove takes it away too.
+netns_lan_add() {
+    local subnet=$1
+    ns_lan="${ns_rx%-rx-*}-lan-$$"
+    ip netns add "$ns_lan" || skip "can't make a third network namespace"
+    ip -n "$ns_lan" link set lo up
+    ip -n "$ns_app" link add lan0 type veth peer name lan1 netns "$ns_lan"
+    ip -n "$ns_app" addr add "$subnet.1/24" dev lan0
+    ip -n "$ns_lan" addr add "$subnet.2/24" dev lan1
+    ip -n "$ns_app" link set lan0 up
+    ip -n "$ns_lan" link set lan1 up
+}
 netns_pair_remove() {
     [[ -n ${ns_app:-} ]] && ip netns del "$ns_app" 2>/dev/null
     [[ -n ${ns_rx:-} ]] && ip netns del "$ns_rx" 2>/dev/null
+    [[ -n ${ns_lan:-} ]] && ip netns del "$ns_lan" 2>/dev/null
     true
 }

@@ -4,6 +4,8 @@
 // pairs. Prints one "key=value" line per result ("\r" and "\n" written as \r and \n), or
 // "setup_failed=..." / "refused=...".
 //   wol_broadcast_scenario "default route" | "no default route" | "loopback only" | "interface down"
+//                          | "two links" | "three links" | "first link refuses" | "every link refuses"
+// The links refuse by being deleted after the wake took its interfaces, before its first datagram.
 
 #include "tests/support/DatagramReceiver.h"
 #include "tests/support/MemoryComputerList.h"
@@ -24,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,6 +107,28 @@ int OpenOwnNamespace()
     return fd;
 }
 
+// Runs an action once the client has taken the wake's interfaces.
+class TAfterStartWake : public IDatagramSender
+{
+public:
+    TAfterStartWake(IDatagramSender &inner, std::function<void()> action)
+        : FInner(inner), FAction(std::move(action))
+    {}
+    void StartWake() override
+    {
+        FInner.StartWake();
+        FAction();
+    }
+    void Send(const std::string &host, std::uint16_t port, const TBytes &payload) override
+    {
+        FInner.Send(host, port, payload);
+    }
+
+private:
+    IDatagramSender &FInner;
+    const std::function<void()> FAction;
+};
+
 const TBytes MacA = {0x02, 0xa0, 0xa0, 0xa0, 0xa0, 0xa0};
 const TBytes MacB = {0x02, 0xb0, 0xb0, 0xb0, 0xb0, 0xb0};
 const TBytes MacC = {0x02, 0xc0, 0xc0, 0xc0, 0xc0, 0xc0};
@@ -173,11 +198,21 @@ TResult RunScenario(const std::string &scenario)
         AddPair(1, peer, here, true);
     } else if (scenario == "interface down") {
         AddPair(0, peer, here, false);
+    } else if (scenario == "two links" || scenario == "first link refuses" ||
+               scenario == "every link refuses") {
+        AddPair(0, peer, here, true);
+        Ip({"route", "add", "default", "dev", "pmw0"});
+        AddPair(1, peer, here, true);
+    } else if (scenario == "three links") {
+        AddPair(0, peer, here, true);
+        Ip({"route", "add", "default", "dev", "pmw0"});
+        AddPair(1, peer, here, true);
+        AddPair(2, peer, here, false);
     } else if (scenario != "loopback only") {
         return {{"refused", "unknown scenario " + scenario}};
     }
     // Checked again now that the veths are here: nothing but them and loopback.
-    if (const std::string why = BroadcastRefusal({"pmw0", "pmw2"}); !why.empty())
+    if (const std::string why = BroadcastRefusal({"pmw0", "pmw2", "pmw4"}); !why.empty())
         return {{"refused", why}};
 
     std::map<int, std::string> peerInterfaces;
@@ -185,7 +220,7 @@ TResult RunScenario(const std::string &scenario)
     {
         TInNamespace inPeer(peer, here);
         atPeer.emplace(INADDR_ANY, WakeOnLanPort);
-        for (const char *name : {"pmw1", "pmw3"})
+        for (const char *name : {"pmw1", "pmw3", "pmw5"})
             if (const unsigned index = ::if_nametoindex(name))
                 peerInterfaces[static_cast<int>(index)] = name;
     }
@@ -201,8 +236,18 @@ TResult RunScenario(const std::string &scenario)
     list.Add("B", MacB, false);
     list.Add("C", MacC, true);
     TIdUDPClient client;
+    // Deleting one end of a veth pair deletes both.
+    std::vector<std::string> refusing;
+    if (scenario == "first link refuses")
+        refusing = {"pmw0"};
+    else if (scenario == "every link refuses")
+        refusing = {"pmw0", "pmw2"};
+    TAfterStartWake deleting(client, [&] {
+        for (const std::string &name : refusing)
+            Ip({"link", "delete", name});
+    });
     TRecordingSender counting;
-    counting.ForwardTo(client);
+    counting.ForwardTo(deleting);
     try {
         WakeSelectedComputers(list, counting);
         result["error"] = "";

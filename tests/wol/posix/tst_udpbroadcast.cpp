@@ -172,6 +172,8 @@ TEST_P(WakeInOwnNamespace, SendsWhatTheRouteAllows)
 }
 
 const char Unreachable[] = "Socket Error # 101\r\nNetwork is unreachable.";
+// Linux's answer to IP_UNICAST_IF for an interface that is gone.
+const char NoSuchInterface[] = "Socket Error # 99\r\nCannot assign requested address.";
 
 INSTANTIATE_TEST_SUITE_P(
     UdpBroadcast, WakeInOwnNamespace,
@@ -179,7 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Scenario{"NoDefaultRoute", "no default route", ENETUNREACH, "", 6,
                              "pmw1:AAACCC pmw3:AAACCC"},
                     Scenario{"LoopbackOnly", "loopback only", ENETUNREACH, Unreachable, 1, ""},
-                    Scenario{"InterfaceDown", "interface down", ENETUNREACH, Unreachable, 1, ""}),
+                    Scenario{"InterfaceDown", "interface down", ENETUNREACH, Unreachable, 1, ""},
+                    // Every up network gets each row's three copies in list order, the one of the
+                    // default route and the one without a route alike; a link that is down none.
+                    Scenario{"TwoLinks", "two links", 0, "", 6, "pmw1:AAACCC pmw3:AAACCC"},
+                    Scenario{"ThreeLinksOneDown", "three links", 0, "", 6, "pmw1:AAACCC pmw3:AAACCC"},
+                    // One interface refusing is no failure while another takes the datagram; when
+                    // all refuse, the first one's failure is the wake's.
+                    Scenario{"FirstLinkRefuses", "first link refuses", 0, "", 6, "pmw3:AAACCC"},
+                    Scenario{"EveryLinkRefuses", "every link refuses", 0, NoSuchInterface, 1, ""}),
     [](const testing::TestParamInfo<Scenario> &p) { return p.param.name; });
 
 } // namespace
