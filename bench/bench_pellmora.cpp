@@ -2,7 +2,7 @@
 // go below. bench/run turns the pairs into ratios.
 
 #include "bench/BenchData.h"
-#include "qt/dialog/MessageBoxes.h"
+#include "qt/common/MessageBoxes.h"
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/IniFile.h"

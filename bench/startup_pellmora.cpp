@@ -1,4 +1,4 @@
-// The program's own start-up, the very function app/main.cpp runs, ending at the first show (see
+// The program's own start-up, the very function qt/main.cpp runs, ending at the first show (see
 // TShownProbe).
 
 #include "bench/ShownProbe.h"

@@ -3,14 +3,14 @@
 #include "rules/Captions.h"
 #include "rules/ErrorText.h"
 #include "settings/Settings.h"
-#include "win32/InputFormUnit.h"
-#include "win32/PellmoraUnit1.h"
-#include "win32/SingleInstance.h"
-#include "win32/WideText.h"
+#include "win32/common/WideText.h"
+#include "win32/dialog/InputFormUnit.h"
+#include "win32/mainwindow/PellmoraUnit1.h"
+#include "win32/startup/SingleInstance.h"
 #include "wol/UdpClient.h"
 #include "wol/WinsockStartup.h"
 
-#include <windows.h>
+#include "win32/common/Windows.h"
 
 #include <commctrl.h>
 

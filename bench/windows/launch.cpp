@@ -12,7 +12,7 @@
 
 #include "bench/BenchData.h"
 #include "settings/Settings.h"
-#include "win32/WideText.h"
+#include "win32/common/WideText.h"
 
 #include <windows.h>
 

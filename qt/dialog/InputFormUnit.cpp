@@ -1,8 +1,8 @@
 #include "qt/dialog/InputFormUnit.h"
 
-#include "qt/dialog/FormFont.h"
-#include "qt/dialog/MessageBoxes.h"
-#include "qt/dialog/QtText.h"
+#include "qt/common/FormFont.h"
+#include "qt/common/MessageBoxes.h"
+#include "qt/common/QtText.h"
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
 #include "rules/Layout.h"

@@ -1,7 +1,7 @@
 #include "qt/mainwindow/ComputerListBox.h"
 
 #include "core/Errors.h"
-#include "qt/dialog/QtText.h"
+#include "qt/common/QtText.h"
 
 #include <QElapsedTimer>
 #include <QInputMethodEvent>

@@ -1,9 +1,9 @@
 #include "qt/mainwindow/PellmoraUnit1.h"
 
-#include "qt/dialog/FormFont.h"
+#include "qt/common/FormFont.h"
+#include "qt/common/MessageBoxes.h"
+#include "qt/common/QtText.h"
 #include "qt/dialog/InputFormUnit.h"
-#include "qt/dialog/MessageBoxes.h"
-#include "qt/dialog/QtText.h"
 #include "qt/mainwindow/ActionBinding.h"
 #include "qt/mainwindow/ComputerListBox.h"
 #include "rules/Captions.h"

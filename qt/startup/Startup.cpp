@@ -1,6 +1,6 @@
 #include "qt/startup/Startup.h"
 
-#include "qt/dialog/MessageBoxes.h"
+#include "qt/common/MessageBoxes.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "qt/startup/SingleInstance.h"
 #include "rules/Captions.h"

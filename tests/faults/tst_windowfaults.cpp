@@ -4,7 +4,7 @@
 // the child. Message boxes are answered by a recorder.
 
 #include "FaultSupport.h"
-#include "qt/dialog/MessageBoxes.h"
+#include "qt/common/MessageBoxes.h"
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"

@@ -1,5 +1,5 @@
 #include "core/Errors.h"
-#include "win32/ComputerListBox.h"
+#include "win32/mainwindow/ComputerListBox.h"
 
 #include <gtest/gtest.h>
 

@@ -25,8 +25,8 @@
 //   send-udp 127.x.y.z PORT TEXT          one datagram, for the wineserver check (loopback only)
 //
 // Exit status: 0 done, 1 not found or timed out, 2 usage, 3 the control is disabled.
-#include "win32/ControlIds.h"
-#include "win32/WideText.h"
+#include "win32/common/ControlIds.h"
+#include "win32/common/WideText.h"
 
 #include <objbase.h>
 #include <shlobj.h>

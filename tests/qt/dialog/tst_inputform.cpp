@@ -1,5 +1,5 @@
+#include "qt/common/MessageBoxes.h"
 #include "qt/dialog/InputFormUnit.h"
-#include "qt/dialog/MessageBoxes.h"
 #include "tests/support/qt/QtTestHelpers.h"
 #include "tests/support/qt/RecordingBoxes.h"
 

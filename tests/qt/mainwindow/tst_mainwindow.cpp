@@ -1,6 +1,6 @@
 #include "core/Errors.h"
+#include "qt/common/MessageBoxes.h"
 #include "qt/dialog/InputFormUnit.h"
-#include "qt/dialog/MessageBoxes.h"
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/Settings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qt/dialog/MessageBoxes.h"
+#include "qt/common/MessageBoxes.h"
 
 #include <QList>
 #include <QString>

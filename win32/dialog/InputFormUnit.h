@@ -3,10 +3,7 @@
 #include "commands/MainWindowView.h"
 #include "core/Bytes.h"
 
-#include <windows.h>
-// windows.h maps these names to its own A or W functions; here they are the dialog's properties.
-#undef GetComputerName
-#undef SetComputerName
+#include "win32/common/Windows.h"
 
 #include <array>
 #include <string>

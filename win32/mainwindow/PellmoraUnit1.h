@@ -2,10 +2,10 @@
 
 #include "commands/MainWindowCommands.h"
 #include "rules/Captions.h"
-#include "win32/ComputerListBox.h"
+#include "win32/mainwindow/ComputerListBox.h"
 #include "wol/DatagramSender.h"
 
-#include <windows.h>
+#include "win32/common/Windows.h"
 
 #include <array>
 #include <cstdint>

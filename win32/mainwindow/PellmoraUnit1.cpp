@@ -1,14 +1,14 @@
-#include "win32/PellmoraUnit1.h"
+#include "win32/mainwindow/PellmoraUnit1.h"
 
 #include "core/Errors.h"
 #include "rules/ErrorText.h"
 #include "rules/Layout.h"
-#include "win32/ControlIds.h"
-#include "win32/InputFormUnit.h"
-#include "win32/Resources.h"
-#include "win32/WideText.h"
-#include "win32/WindowFont.h"
-#include "win32/WindowObject.h"
+#include "win32/common/ControlIds.h"
+#include "win32/common/Resources.h"
+#include "win32/common/WideText.h"
+#include "win32/common/WindowFont.h"
+#include "win32/common/WindowObject.h"
+#include "win32/dialog/InputFormUnit.h"
 
 TForm1 *Form1 = nullptr;
 

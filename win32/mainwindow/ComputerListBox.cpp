@@ -1,8 +1,8 @@
-#include "win32/ComputerListBox.h"
+#include "win32/mainwindow/ComputerListBox.h"
 
 #include "core/Errors.h"
 #include "rules/ErrorText.h"
-#include "win32/WideText.h"
+#include "win32/common/WideText.h"
 
 #include <commctrl.h>
 

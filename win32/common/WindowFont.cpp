@@ -1,4 +1,4 @@
-#include "win32/WindowFont.h"
+#include "win32/common/WindowFont.h"
 
 HFONT CreateFormFont(unsigned dpi)
 {

@@ -1,4 +1,4 @@
-#include "qt/dialog/QtText.h"
+#include "qt/common/QtText.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>

@@ -3,7 +3,7 @@
 #include "commands/MainWindowView.h"
 #include "rules/TypeAhead.h"
 
-#include <windows.h>
+#include "win32/common/Windows.h"
 
 #include <exception>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "win32/common/Windows.h"
 
 // The object behind a window of ours: CreateWindowExW gets it as its last argument, WM_NCCREATE
 // stores it in the window and its handle in the object, WM_NCDESTROY takes both back. Null before

@@ -1,4 +1,4 @@
-#include "qt/dialog/MessageBoxes.h"
+#include "qt/common/MessageBoxes.h"
 
 void TQtMessageBoxes::Show(QWidget *parent, const QString &caption, const QString &text,
                            QMessageBox::Icon icon, bool applicationModal)

@@ -1,8 +1,8 @@
-#include "win32/SingleInstance.h"
+#include "win32/startup/SingleInstance.h"
 
-#include "win32/ControlIds.h"
-#include "win32/PellmoraUnit1.h"
-#include "win32/WideText.h"
+#include "win32/common/ControlIds.h"
+#include "win32/common/WideText.h"
+#include "win32/mainwindow/PellmoraUnit1.h"
 
 namespace {
 

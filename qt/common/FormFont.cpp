@@ -1,4 +1,4 @@
-#include "qt/dialog/FormFont.h"
+#include "qt/common/FormFont.h"
 
 #include <QFile>
 #include <QFontDatabase>

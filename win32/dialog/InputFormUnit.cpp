@@ -1,4 +1,4 @@
-#include "win32/InputFormUnit.h"
+#include "win32/dialog/InputFormUnit.h"
 
 #include "core/Errors.h"
 #include "rules/Captions.h"
@@ -7,10 +7,10 @@
 #include "rules/Layout.h"
 #include "rules/OctetFields.h"
 #include "rules/Placement.h"
-#include "win32/ControlIds.h"
-#include "win32/WideText.h"
-#include "win32/WindowFont.h"
-#include "win32/WindowObject.h"
+#include "win32/common/ControlIds.h"
+#include "win32/common/WideText.h"
+#include "win32/common/WindowFont.h"
+#include "win32/common/WindowObject.h"
 
 #include <commctrl.h>
 #include <imm.h>
