@@ -3,6 +3,7 @@
 // files as Windows writes them and for hand-edited ones, except where the README says otherwise.
 
 #include "settings/IniFile.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
@@ -18,6 +19,9 @@
 using namespace std::string_view_literals;
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 // A key neither reader finds reads as this, so "missing" and "empty" stay apart.
 const std::string Missing = "<missing>";
@@ -180,7 +184,7 @@ const OracleCase Cases[] = {
     {"shift_jis_pair_ending_at_the_limit", SjisAtLimit, nullptr, true},
 };
 
-class ProfileOracle : public ::testing::TestWithParam<OracleCase>
+class ProfileOracle : public TempDirTest, public ::testing::WithParamInterface<OracleCase>
 {};
 
 TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
@@ -190,9 +194,7 @@ TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
         GTEST_SKIP() << "Shift-JIS values read as such only where the ANSI code page is 932 (a Japanese "
                         "system, or Wine with LC_ALL=ja_JP.UTF-8); here it is "
                      << GetACP();
-    TTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    const std::filesystem::path file = dir.FilePath("pellmora.INI");
+    const std::filesystem::path file = Path();
     ASSERT_TRUE(WriteFile(file, c.dataFile ? ReadFile(DataFile(c.dataFile)) : std::string(c.bytes)));
 
     const TIniFile ini(file);
@@ -217,12 +219,7 @@ TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<OracleCase> &row)
-{
-    return TestName(row.param.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, ProfileOracle, ::testing::ValuesIn(Cases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, ProfileOracle, ::testing::ValuesIn(Cases), RowName());
 
 std::wstring WideFromUtf8(std::string_view text)
 {
@@ -243,7 +240,7 @@ struct WrittenCase
     bool inAnsi; // every character converts, so the system's W function reads it too
 };
 
-class WrittenFile : public ::testing::TestWithParam<WrittenCase>
+class WrittenFile : public TempDirTest, public ::testing::WithParamInterface<WrittenCase>
 {};
 
 TEST_P(WrittenFile, ReadsBackThroughTheSystem)
@@ -253,9 +250,7 @@ TEST_P(WrittenFile, ReadsBackThroughTheSystem)
         GTEST_SKIP() << "the names are chosen for the ANSI code page 932 (a Japanese system, or Wine with "
                         "LC_ALL=ja_JP.UTF-8); here it is "
                      << GetACP();
-    TTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    const std::filesystem::path file = dir.FilePath("pellmora.INI");
+    const std::filesystem::path file = Path();
     TIniFile ini(file);
     ini.WriteInteger("Settings", "ComputerCount", 1);
     ini.WriteString("ComputerInfo1", "ComputerName", c.text);
@@ -294,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenCase{"half_width_katakana", "\xEF\xBD\xB1\xEF\xBD\xB2", true},
                       WrittenCase{"letter_outside_cp932", "Caf\xC3\xA9", false},
                       WrittenCase{"japanese_beside_an_emoji", "\xE4\xBC\x9A PC \xF0\x9F\x98\x80", false}),
-    [](const ::testing::TestParamInfo<WrittenCase> &row) { return TestName(row.param.name); });
+    RowName());
 
 } // namespace
