@@ -1,11 +1,13 @@
 #include "UdpClientTest.h"
 #include "tests/support/DatagramReceiver.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 constexpr std::uint32_t Loopback = 0x7F000001;
 const std::string LoopbackText = "127.0.0.1";
@@ -22,8 +24,6 @@ struct PayloadCase
 {
     const char *name;
     TBytes payload;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const PayloadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SendsEachPayloadWholeAsOneDatagram : public testing::TestWithParam<PayloadCase>
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 }()},
                     PayloadCase{"Empty", {}}, PayloadCase{"ZeroBytesOnly", TBytes(134, 0)},
                     PayloadCase{"LargestUdpPayload", TBytes(65507, 0x5A)}),
-    [](const testing::TestParamInfo<PayloadCase> &p) { return p.param.name; });
+    RowName());
 
 TEST(UdpClient, OversizedPayloadIsPackageSizeTooBig)
 {
@@ -95,8 +95,6 @@ struct QuadCase
     const char *name;
     std::string host;
     std::optional<std::uint32_t> address;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const QuadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ParsesDottedQuads : public testing::TestWithParam<QuadCase>
@@ -125,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
         QuadCase{"NonAsciiDigits", "\u0661.2.3.4", Invalid},
         QuadCase{"FullWidthDigits", "\uFF11.2.3.4", Invalid}),
-    [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+    RowName());
 
 // Each of these means 127.0.0.1 to a lenient parser or a name lookup.
 class RefusesHostThatIsNotADottedQuad : public testing::TestWithParam<QuadCase>
@@ -151,6 +149,6 @@ INSTANTIATE_TEST_SUITE_P(UdpClient, RefusesHostThatIsNotADottedQuad,
                                          QuadCase{"Hexadecimal", "0x7f.0.0.1", Invalid},
                                          QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
                                          QuadCase{"TrailingSpace", "127.0.0.1 ", Invalid}),
-                         [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+                         RowName());
 
 } // namespace
