@@ -2,6 +2,7 @@
 #include "rules/EntryCheck.h"
 #include "rules/OctetFields.h"
 #include "rules/Placement.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,8 @@
 
 namespace {
 
-std::string Name(const char *text)
-{
-    std::string name;
-    for (const char *p = text; *p; ++p)
-        name += *p == ' ' || *p == '-' || *p == ',' ? '_' : *p;
-    return name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 // --- The typed-character filter ------------------------------------------------------------------
 
@@ -48,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"return", 13, false}, KeyCase{"escape", 27, false}, KeyCase{"delete", 127, false},
                     KeyCase{"fullwidth digit", U'０', false}, KeyCase{"fullwidth a", U'ａ', false},
                     KeyCase{"hiragana", U'あ', false}),
-    [](const testing::TestParamInfo<KeyCase> &p) { return Name(p.param.name); });
+    RowName());
 
 // --- Lower case and the auto-advance --------------------------------------------------------------
 
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteCase{"no leading digit", "g1", 0x00}, ByteCase{"empty", "", 0x00},
                     ByteCase{"a double-byte character", "東1", 0x00},
                     ByteCase{"digit then a double-byte character", "1東", 0x01}),
-    [](const testing::TestParamInfo<ByteCase> &p) { return Name(p.param.name); });
+    RowName());
 
 struct ReadCase
 {
@@ -159,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"zero bytes stay", {"00", "00", "00", "00", "00", "00"}, TBytes(6, 0)},
         ReadCase{"one digit is its value", {"1", "2", "3", "a", "b", "f"}, {1, 2, 3, 10, 11, 15}},
         ReadCase{"empty fields read as zero", {}, TBytes(6, 0)}),
-    [](const testing::TestParamInfo<ReadCase> &p) { return Name(p.param.name); });
+    RowName());
 
 struct WriteCase
 {
@@ -198,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"00", "1b", "2c", "3d", "4e", "5f"},
                               Six},
                     WriteCase{"empty empties all six", {}, {}, TBytes(6, 0)}),
-    [](const testing::TestParamInfo<WriteCase> &p) { return Name(p.param.name); });
+    RowName());
 
 // --- The close check ------------------------------------------------------------------------------
 
@@ -284,12 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"blanks around the name are kept", true, " pc 1 ", Full, false, {}, nullptr},
         CheckCase{"cancel with everything empty examines nothing", false, "", {}, false, {}, nullptr},
         CheckCase{"cancel with a bad octet examines nothing", false, "pc", {"zz"}, false, {}, nullptr}),
-    [](const testing::TestParamInfo<CheckCase> &p) {
-        std::string name = Name(p.param.name);
-        for (char &ch : name)
-            ch = ch == ':' ? '_' : ch;
-        return name;
-    });
+    RowName());
 
 TEST(CloseCheck, OneFieldPerAttemptAsTheUserFillsThem)
 {
@@ -369,6 +360,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{
             "desktop starting left of zero", -300, -200, 200, 100, 294, 114, -1920, -100, {-347, -100}},
         PlacementCase{"past the right edge stays", 3000, 100, 400, 300, 294, 114, 0, 0, {3053, 193}}),
-    [](const testing::TestParamInfo<PlacementCase> &p) { return Name(p.param.name); });
+    RowName());
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/support/TestNames.h"
 #include "win32/Layout.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@ std::ostream &operator<<(std::ostream &out, const TPoint &p)
 }
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 struct ScaleCase
 {
@@ -93,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"DesignAt144Dpi", 380, 224, 144, {0, 0, 260, 224}, 264, 263},
         ResizeCase{"WiderAt144Dpi", 500, 300, 144, {0, 0, 380, 300}, 384, 383},
         ResizeCase{"DesignAt192Dpi", 506, 298, 192, {0, 0, 346, 298}, 352, 350}),
-    [](const testing::TestParamInfo<ResizeCase> &param) { return std::string(param.param.name); });
+    RowName());
 
 struct CentreCase
 {
@@ -128,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CentreCase{"SecondScreenLeft", {-1500, 100, 400, 300}, 200, 100, -1920, 0, {-1400, 200}},
                     CentreCase{
                         "SecondScreenTooFar", {-2000, 100, 100, 300}, 200, 100, -1920, 0, {-1920, 200}}),
-    [](const testing::TestParamInfo<CentreCase> &param) { return std::string(param.param.name); });
+    RowName());
 
 TEST(InputFormLayoutTest, SeparatorsFillTheGapsBetweenTheOctetFields)
 {
