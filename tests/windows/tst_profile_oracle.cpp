@@ -1,6 +1,7 @@
 // Every value the program reads from a settings file (the count, and each entry's name and MAC
 // text) reads the same through our TIniFile as through the system's GetPrivateProfileStringA, for
-// files as Windows writes them and for hand-edited ones, except where the README says otherwise.
+// files as Windows writes them and for hand-edited ones, except where docs/settings-file.md says
+// otherwise.
 
 #include "settings/IniFile.h"
 #include "tests/support/TempDirTest.h"
@@ -46,8 +47,8 @@ std::string AnsiToUtf8(std::string_view bytes)
 }
 
 // The value as the original program read it: GetPrivateProfileStringA with a buffer of 2,048 bytes.
-// Its bytes are in the ANSI code page; they are given as UTF-8 by the README's rule (text that is
-// valid UTF-8 is UTF-8, anything else is in the legacy code page), so that a file a Japanese
+// Its bytes are in the ANSI code page; they are given as UTF-8 by the settings file's rule (text
+// that is valid UTF-8 is UTF-8, anything else is in the legacy code page), so that a file a Japanese
 // Windows system wrote and a file saved by us compare alike.
 std::string SystemRead(const std::filesystem::path &file, const std::string &section, const std::string &key)
 {
@@ -66,7 +67,7 @@ struct Departure
     const char *why;
 };
 
-// Where our reader knowingly differs from the system's, as the README documents it. Each entry
+// Where our reader knowingly differs from the system's, as docs/settings-file.md says. Each entry
 // must still differ, so the list can't outlive its reason. The other documented difference, UTF-8
 // values, is in SystemRead's decoding; the hand-written MAC forms lie above this layer, where both
 // readers give the same text.
