@@ -7,9 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
 namespace {
@@ -105,16 +103,6 @@ void FillBenchList(IComputerList &list, int count)
     }
 }
 
-std::string ReadBenchFile(const std::filesystem::path &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {};
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return std::move(bytes).str();
-}
-
 std::string WriteBenchSettings(const std::filesystem::path &path, int count)
 {
     std::error_code error;
@@ -122,7 +110,7 @@ std::string WriteBenchSettings(const std::filesystem::path &path, int count)
     TMemoryComputerList list;
     FillBenchList(list, count);
     SaveComputers(list, path);
-    return ReadBenchFile(path);
+    return ReadFile(path);
 }
 
 std::filesystem::path BenchDirectory()

@@ -2,6 +2,7 @@
 
 #include "core/Bytes.h"
 #include "core/ComputerList.h"
+#include "tests/support/TestFiles.h"
 
 #include <filesystem>
 #include <string>
@@ -17,8 +18,6 @@ TBytes BenchMacAddress(int i);
 void FillBenchList(IComputerList &list, int count);
 // Writes a settings file of count computers as the program itself writes it. Returns its bytes.
 std::string WriteBenchSettings(const std::filesystem::path &path, int count);
-// The file's bytes, or empty when it can't be read.
-std::string ReadBenchFile(const std::filesystem::path &path);
 
 // Where the benchmarks keep their files: $PELLMORA_BENCH_DIR, else the system's temporary directory.
 std::filesystem::path BenchDirectory();

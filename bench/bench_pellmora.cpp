@@ -173,7 +173,7 @@ void BM_Save(benchmark::State &state)
     window.Form->SaveSettingActionExecute();
     for (auto _ : state)
         window.Form->SaveSettingActionExecute();
-    if (window.Boxes->Shown != 0 || ReadBenchFile(window.Path) != ReadBenchFile(SettingsFor(count)))
+    if (window.Boxes->Shown != 0 || ReadFile(window.Path) != ReadFile(SettingsFor(count)))
         state.SkipWithError("the saved file differs from the loaded one");
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -202,7 +202,7 @@ bool WriteAndSync(const std::string &path, const std::string &bytes)
 void BM_SaveFloor(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const std::string bytes = ReadBenchFile(SettingsFor(count));
+    const std::string bytes = ReadFile(SettingsFor(count));
     const std::string dir = BenchDirectory().string();
     const std::string target = BenchFile("floor-" + std::to_string(count) + ".INI").string();
     const std::string temp = target + ".new";
@@ -220,7 +220,7 @@ void BM_SaveFloor(benchmark::State &state)
 void BM_SaveFloorWriteOnly(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
-    const std::string bytes = ReadBenchFile(SettingsFor(count));
+    const std::string bytes = ReadFile(SettingsFor(count));
     const std::string target = BenchFile("plain-" + std::to_string(count) + ".INI").string();
     for (auto _ : state) {
         if (!WriteAndSync(target, bytes)) {

@@ -19,6 +19,8 @@
 
 namespace {
 
+using TableRows::PrintTo;
+
 const TBytes MacA{0x00, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f};
 const TBytes MacB{0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
 
@@ -364,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 2, 3, 4, 5, 6, 7, 8}},
         EditCase{
             "four bytes ok", {1, 2, 3, 4}, {"01", "02", "03", "04", "", ""}, true, {1, 2, 3, 4, 0x99, 0x99}}),
-    [](const testing::TestParamInfo<EditCase> &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST_F(CommandsTest, ChangeWithNoRowSelectedFailsBeforeTheDialogShowsAndChangesNothing)
 {

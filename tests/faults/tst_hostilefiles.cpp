@@ -7,12 +7,11 @@
 #include "settings/Settings.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MemoryComputerList.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <chrono>
 #include <cstdint>
@@ -26,16 +25,8 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Table rows show as their description in test names and failure reports.
-template <typename T>
-requires requires(const T &t)
-{
-    t.name;
-}
-void PrintTo(const T &row, std::ostream *os)
-{
-    *os << row.name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 const std::string FileName = "pellmora.INI";
 
@@ -210,15 +201,13 @@ struct HostileCase
 
 constexpr std::int64_t Any = -1;
 
-class LoadFinishes : public ::testing::TestWithParam<HostileCase>
+class LoadFinishes : public TempDirTest, public ::testing::WithParamInterface<HostileCase>
 {};
 
 TEST_P(LoadFinishes, WithinMemory)
 {
     const HostileCase &c = GetParam();
-    TTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    const std::filesystem::path path = dir.FilePath(FileName);
+    const std::filesystem::path path = FDir.FilePath(FileName);
     {
         TStreamWriter out(path);
         c.make(out);
@@ -300,6 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"binary garbage", Garbage64, 0, Any, Any, 2000},
                       HostileCase{"binary garbage around a count", GarbageAroundCount, 2, 0, 0, 2000},
                       HostileCase{"62 MB of CR, ^Z, \\v, \\f and NUL", ControlCharacters, 1, 2, 0, 3000}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 } // namespace

@@ -4,13 +4,12 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLists.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <algorithm>
 #include <chrono>
@@ -24,16 +23,8 @@ using namespace support;
 
 namespace {
 
-// Table rows show as their description in test names and failure reports.
-template <typename T>
-requires requires(const T &t)
-{
-    t.name;
-}
-void PrintTo(const T &row, std::ostream *os)
-{
-    *os << row.name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 const std::string FileName = "pellmora.INI";
 const std::string Unknown = "[Other]\nkeep=me\n";
@@ -123,16 +114,10 @@ std::string DropToNobody()
     return {};
 }
 
-class SaveFaults : public ::testing::Test
+class SaveFaults : public TempDirTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.IsValid());
-        FPath = FDir.FilePath(FileName);
-    }
-    TTempDir FDir;
-    std::filesystem::path FPath;
+    const std::filesystem::path FPath = FDir.FilePath(FileName);
 };
 
 TEST_F(SaveFaults, KilledDuringSaves)
@@ -445,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"file this user may not write", Failure::FileNotWritable},
                       FailureCase{"file this user may write but not read", Failure::FileNotReadable},
                       FailureCase{"directory refuses new files", Failure::DirRefusesFiles}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 // ---- Another program's file ----
 
@@ -505,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileReplacedBetweenLoadAndSave,
                          ::testing::Values(ReplacedCase{"replaced by a rename", "rename"},
                                            ReplacedCase{"rewritten in place", "rewrite"},
                                            ReplacedCase{"removed", "remove"}),
-                         [](const auto &p) { return TestName(p.param.name); });
+                         RowName());
 
 // ---- Other users in the same folder ----
 
@@ -668,6 +653,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedCase{"group file saved by another member", Shared::GroupFileByOtherMember},
                       SharedCase{"group file saved by its owner", Shared::GroupFileByOwner},
                       SharedCase{"group file saved by root", Shared::GroupFileByRoot}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "rules/Captions.h"
 #include "rules/EntryCheck.h"
 #include "rules/OctetFields.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,8 @@
 
 namespace {
 
-std::string Name(const char *text)
-{
-    std::string name;
-    for (const char *p = text; *p; ++p)
-        name += *p == ' ' || *p == '-' || *p == ',' ? '_' : *p;
-    return name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 // --- The typed-character filter ------------------------------------------------------------------
 
@@ -47,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"return", 13, false}, KeyCase{"escape", 27, false}, KeyCase{"delete", 127, false},
                     KeyCase{"fullwidth digit", U'０', false}, KeyCase{"fullwidth a", U'ａ', false},
                     KeyCase{"hiragana", U'あ', false}),
-    [](const testing::TestParamInfo<KeyCase> &p) { return Name(p.param.name); });
+    RowName());
 
 // --- Lower case and the auto-advance --------------------------------------------------------------
 
@@ -129,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteCase{"no leading digit", "g1", 0x00}, ByteCase{"empty", "", 0x00},
                     ByteCase{"a double-byte character", "東1", 0x00},
                     ByteCase{"digit then a double-byte character", "1東", 0x01}),
-    [](const testing::TestParamInfo<ByteCase> &p) { return Name(p.param.name); });
+    RowName());
 
 struct ReadCase
 {
@@ -158,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"zero bytes stay", {"00", "00", "00", "00", "00", "00"}, TBytes(6, 0)},
         ReadCase{"one digit is its value", {"1", "2", "3", "a", "b", "f"}, {1, 2, 3, 10, 11, 15}},
         ReadCase{"empty fields read as zero", {}, TBytes(6, 0)}),
-    [](const testing::TestParamInfo<ReadCase> &p) { return Name(p.param.name); });
+    RowName());
 
 struct WriteCase
 {
@@ -197,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"00", "1b", "2c", "3d", "4e", "5f"},
                               Six},
                     WriteCase{"empty empties all six", {}, {}, TBytes(6, 0)}),
-    [](const testing::TestParamInfo<WriteCase> &p) { return Name(p.param.name); });
+    RowName());
 
 // --- The close check ------------------------------------------------------------------------------
 
@@ -283,12 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"blanks around the name are kept", true, " pc 1 ", Full, false, {}, nullptr},
         CheckCase{"cancel with everything empty examines nothing", false, "", {}, false, {}, nullptr},
         CheckCase{"cancel with a bad octet examines nothing", false, "pc", {"zz"}, false, {}, nullptr}),
-    [](const testing::TestParamInfo<CheckCase> &p) {
-        std::string name = Name(p.param.name);
-        for (char &ch : name)
-            ch = ch == ':' ? '_' : ch;
-        return name;
-    });
+    RowName());
 
 TEST(CloseCheck, OneFieldPerAttemptAsTheUserFillsThem)
 {
@@ -335,7 +326,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, SingleLineNameTest,
                                          LineCase{std::string("a\0b", 3), "a b"},
                                          LineCase{std::string("\0\r\n\0", 4), "   "},
                                          LineCase{"\xEF\xBB\xBFPC", "\xEF\xBB\xBFPC"}));
-
-// --- Where the dialog comes up -----------------------------------------------------------------------
 
 } // namespace

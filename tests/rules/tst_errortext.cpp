@@ -1,6 +1,7 @@
 #include "core/Errors.h"
 #include "rules/Captions.h"
 #include "rules/ErrorText.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <string>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 struct PeriodCase
 {
@@ -42,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PeriodCase{"surrogate_pair", "𠮷", "𠮷."},
                     PeriodCase{"cut_character_counts_as_one_above", "ab\xe3\x81", "ab\xe3\x81."},
                     PeriodCase{"stray_continuation_byte", "ab\x80", "ab\x80."}),
-    [](const testing::TestParamInfo<PeriodCase> &p) { return std::string(p.param.name); });
+    RowName());
 
 TEST(StartupErrorText, NamesTheClassAndGivesTheMessage)
 {

@@ -18,6 +18,9 @@ std::ostream &operator<<(std::ostream &out, const TPlacement &p)
 
 namespace {
 
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
+
 struct ScaleCase
 {
     int pixels;
@@ -95,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"DesignAt144Dpi", 380, 224, 144, {0, 0, 260, 224}, 264, 263},
         ResizeCase{"WiderAt144Dpi", 500, 300, 144, {0, 0, 380, 300}, 384, 383},
         ResizeCase{"DesignAt192Dpi", 506, 298, 192, {0, 0, 346, 298}, 352, 350}),
-    [](const testing::TestParamInfo<ResizeCase> &param) { return std::string(param.param.name); });
+    RowName());
 
 struct PlacementCase
 {
@@ -137,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"second screen on the left", {-1500, 100, 400, 300}, 200, 100, -1920, 0, {-1400, 200}},
         PlacementCase{"second screen too far", {-2000, 100, 100, 300}, 200, 100, -1920, 0, {-1920, 200}},
         PlacementCase{"past the right edge stays", {3000, 100, 400, 300}, 294, 114, 0, 0, {3053, 193}}),
-    [](const testing::TestParamInfo<PlacementCase> &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST(InputFormLayoutTest, SeparatorsFillTheGapsBetweenTheOctetFields)
 {

@@ -1,6 +1,7 @@
 #include "rules/Captions.h"
 #include "rules/CommandStates.h"
 #include "tests/support/MemoryComputerList.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 struct StatesCase
 {
@@ -59,12 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, SelectedRowsTest,
                                          ListCase{"last only", {false, false, true}, 1, 2},
                                          ListCase{"first and third", {true, false, true, false}, 2, 0},
                                          ListCase{"all", {true, true, true}, 3, 0}),
-                         [](const testing::TestParamInfo<ListCase> &p) {
-                             std::string name = p.param.name;
-                             for (char &ch : name)
-                                 ch = ch == ' ' ? '_' : ch;
-                             return name;
-                         });
+                         RowName());
 
 TEST(Captions, CommandTableIsInActionListOrder)
 {

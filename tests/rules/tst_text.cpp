@@ -1,4 +1,5 @@
 #include "rules/Text.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 #include <vector>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 struct DecodeCase
 {
@@ -49,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "ab",
                                {0xFFFD, U'a', U'b'}},
                     DecodeCase{"invalid_lead", "\xff\xfe", {0xFFFD, 0xFFFD}}),
-    [](const testing::TestParamInfo<DecodeCase> &p) { return std::string(p.param.name); });
+    RowName());
 
 TEST(AppendUtf8, EncodesEveryRangeAndReplacesWhatIsNoCharacter)
 {

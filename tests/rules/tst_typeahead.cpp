@@ -1,5 +1,6 @@
 #include "rules/TypeAhead.h"
 #include "tests/support/MemoryComputerList.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 // A list as the front end keeps it: rows, their selection and the current row, changed only as
 // the answers say.
@@ -131,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ""},
         TypeAheadCase{"committed_text_of_several_characters", Japanese, {}, "東北@0", {1}, 1, "東北"},
         TypeAheadCase{"empty_list_has_no_first_row", {}, {}, "a@0 <BS>@10", {}, -1, ""}),
-    [](const testing::TestParamInfo<TypeAheadCase> &p) { return std::string(p.param.name); });
+    RowName());
 
 TEST(TypeAhead, EmptyTextIsNoKey)
 {

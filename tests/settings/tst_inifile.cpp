@@ -2,12 +2,11 @@
 
 #include "SettingsTestSupport.h"
 #include "tests/support/LegacyCodePage.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <climits>
 #include <optional>
@@ -18,23 +17,10 @@ using namespace std::string_literals;
 
 namespace {
 
-// Table rows show as their description in test names and failure reports.
-template <typename T>
-requires requires(const T &t)
-{
-    t.name;
-}
-void PrintTo(const T &row, std::ostream *os)
-{
-    *os << row.name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
-class IniFileTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(FDir.IsValid()); }
-    TTempDir FDir;
-};
+using IniFileTest = TempDirTest;
 
 // ---- The count grammar ----
 
@@ -76,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"dollar only", "$", None}, CountCase{"sign after prefix", "$-1", None},
         CountCase{"hex digit in decimal", "1F", None}, CountCase{"tab", "\t2", None},
         CountCase{"decimal point", "2.0", None}, CountCase{"full-width digit", "\xEF\xBC\x92", None}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST_F(IniFileTest, ReadInteger)
 {
@@ -143,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
             "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\xB5\xE3\x83\xBC\xE3\x83\x90\xE3\x83"
             "\xBC"},
         ReadCase{"missing file", "no-such-file.ini", "Settings", "ComputerCount", Def}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 // ---- Hand-edited bytes, read as Windows' profile functions read them ----
 
@@ -197,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"NUL ends a section name", "[Settings\0junk]\nComputerCount=2\n"s, "Settings",
                   "ComputerCount", "2"},
         BytesCase{"NUL at the start of a value", "[S]\nName=\0PC\n"s, "S", "Name", ""}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 // Names that an ASCII-case-insensitive comparison tells apart although they differ only in bit
 // 0x20 ("^" and "~", "@" and "`", "_" and DEL, digits and control characters) each find their own
@@ -286,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                               std::string(2046, 'a'), true},
                       CutCase{"shift-jis pair ending at the limit", std::string(2045, 'a') + "\x89\xEFz",
                               std::string(2045, 'a') + Kai, true}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST(IniFile, ReadSections)
 {
@@ -437,6 +423,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"ComputerInfo1", "ComputerName", "Desk"}, {"S", "k", "w"}},
                   "[ComputerInfo1]\nComputerName=Desk\n[S]\nk=w\n",
                   true}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/ComputerList.h"
 #include "core/Errors.h"
 #include "tests/support/LegacyCodePage.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
@@ -21,16 +22,8 @@ using namespace std::string_literals;
 
 namespace {
 
-// Table rows show as their description in test names and failure reports.
-template <typename T>
-requires requires(const T &t)
-{
-    t.name;
-}
-void PrintTo(const T &row, std::ostream *os)
-{
-    *os << row.name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 #ifdef _WIN32
 constexpr bool OnWindows = true;
@@ -54,13 +47,7 @@ private:
     const int FCapacity;
 };
 
-class SettingsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(FDir.IsValid()); }
-    std::filesystem::path Path() const { return FDir.FilePath("pellmora.INI"); }
-    TTempDir FDir;
-};
+using SettingsTest = TempDirTest;
 
 // ---- Where the file lives ----
 
@@ -100,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\Users\\u\\netwake.INI", true},
         PathCase{"drive colon", "C:\\w", "D:net.wake.exe", "C:\\w\\net.wake.INI", true},
         PathCase{"drive root", "C:\\", "C:\\pellmora.exe", "C:\\pellmora.INI", true}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST_F(SettingsTest, CurrentPathUsesWorkingDirectoryAndProgramName)
 {
@@ -134,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MacToHex,
                                            MacCase{"no bytes", {}, ""},
                                            MacCase{"seven bytes, zeros", TBytes(7, 0), "00000000000000"},
                                            MacCase{"high bytes", ToBytes("\xFF\xA0"), "FFA0"}),
-                         [](const auto &p) { return TestName(p.param.name); });
+                         RowName());
 
 class HexToMac : public ::testing::TestWithParam<MacCase>
 {};
@@ -169,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         MacCase{"a character past U+FFFF counts twice", TBytes{0x00, 0x0A},
                 "\xF0\x9F\x98\x80"
                 "0A"}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 // ---- Loads ----
 
@@ -201,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LoadRows,
                                                     {"odd|001B213A4F", "seven|001B213A4F5C6D",
                                                      "colons|001B213A4F5C", "empty|", "no mac key|",
                                                      "dots|001B213A4F5C"}}),
-                         [](const auto &p) { return TestName(p.param.name); });
+                         RowName());
 
 // Hand-edited files as Windows reads them; a save keeps every line it does not write, line ends too.
 struct HandEditedCase
@@ -256,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
             "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\0junk\nMacAddress=0A0B0C0D0E0F\0FF\n"s,
             {"PC|0A0B0C0D0E0F"},
             "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\nMacAddress=0A0B0C0D0E0F\n"}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 struct CountFormCase
 {
@@ -333,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"huge count, entries past a narrow gap", INT_MAX, {1, 5000, 5001}, 5001},
                       BoundCase{"count at the floor", MinLoadBound + 1, {1}, MinLoadBound},
                       BoundCase{"negative", -5, {1}, 0}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
 {
@@ -456,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "20",
                                      ""},
                       StoredNameCase{"outside the BMP", "PC \xF0\x9F\x98\x80", ""}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 TEST_F(SettingsTest, SaveThenLoadGivesSameRows)
 {
@@ -669,7 +656,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChangedSinceLoad,
                                            ChangedCase{"rewritten with the same size", true, "same size"},
                                            ChangedCase{"removed", true, "remove"},
                                            ChangedCase{"made where the load found none", false, "create"}),
-                         [](const auto &p) { return TestName(p.param.name); });
+                         RowName());
 
 TEST_F(SettingsTest, UnchangedFileSavesWithItsStamp)
 {
@@ -748,7 +735,7 @@ TEST_P(TooLargeFile, RefusedAtLoadAndSave)
 INSTANTIATE_TEST_SUITE_P(Table, TooLargeFile,
                          ::testing::Values(LargeCase{"one byte over 64 MiB", (std::uintmax_t{64} << 20) + 1},
                                            LargeCase{"2 GB", std::uintmax_t{2} << 30}),
-                         [](const auto &p) { return TestName(p.param.name); });
+                         RowName());
 
 // ---- Names the window may hand over ----
 

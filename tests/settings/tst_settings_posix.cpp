@@ -6,12 +6,11 @@
 
 #include "SettingsTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <csignal>
 #include <fcntl.h>
@@ -23,24 +22,10 @@
 
 namespace {
 
-// Table rows show as their description in test names and failure reports.
-template <typename T>
-requires requires(const T &t)
-{
-    t.name;
-}
-void PrintTo(const T &row, std::ostream *os)
-{
-    *os << row.name;
-}
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
-class SettingsPosixTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(FDir.IsValid()); }
-    std::filesystem::path Path() const { return FDir.FilePath("pellmora.INI"); }
-    TTempDir FDir;
-};
+using SettingsPosixTest = TempDirTest;
 
 TEST_F(SettingsPosixTest, NewFileTakesTheUmask)
 {
@@ -160,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"another file over the file read", true, "file"},
                       SwapCase{"a link to another file where there was none", false, "link"},
                       SwapCase{"another file where there was none", false, "file"}),
-    [](const auto &p) { return TestName(p.param.name); });
+    RowName());
 
 // ---- Temporary files of saves that were killed ----
 
@@ -325,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TemporaryMode,
                                            ModeCase{"another user's file saved by root", 0640, 022, true},
                                            ModeCase{"new file, umask 022", -1, 022, false},
                                            ModeCase{"new file, umask 077", -1, 077, false}),
-                         [](const auto &p) { return TestName(p.param.name); });
+                         RowName());
 
 // ---- The working folder removed while the program runs ----
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestNames.h"
 #include "win32/common/WideText.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,9 @@
 #include <string>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 struct RoundTripCase
 {
@@ -31,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"Surrogates", "\xF0\x9F\x96\xA5", L"\xD83D\xDDA5"},
                     // An embedded NUL is an ordinary character of the text.
                     RoundTripCase{"EmbeddedNul", std::string("a\0b", 3), std::wstring(L"a\0b", 3)}),
-    [](const testing::TestParamInfo<RoundTripCase> &param) { return std::string(param.param.name); });
+    RowName());
 
 TEST(Utf16EdgeTest, BrokenInputBecomesReplacementCharacters)
 {

@@ -24,7 +24,7 @@
 # usage: run_e2e.sh PELLMORA_EXE DRIVER_EXE RECEIVER DATA_DIR STATE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine-ns.sh"
+source "$here/../support/wine/wine-ns.sh"
 
 # Command states: buttons, then the menu items, for 0, 1 and 2 selected rows.
 S0="Button1=0 Button2=1 Button3=0 Button4=0 WakeOnLan1=0 N5=1 N6=0 N7=0 N2=1"

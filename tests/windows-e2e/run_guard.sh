@@ -13,7 +13,7 @@
 # usage: run_guard.sh DRIVER_EXE RECEIVER STATE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine-ns.sh"
+source "$here/../support/wine/wine-ns.sh"
 
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 

@@ -10,7 +10,7 @@
 # usage: run_install.sh INSTALLER DRIVER_EXE DATA_DIR STATE_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/wine-ns.sh"
+source "$here/../support/wine/wine-ns.sh"
 
 inside() {
     local installer=$1 driver=$2 data=$3 state=$4 work=$5

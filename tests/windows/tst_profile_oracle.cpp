@@ -1,8 +1,10 @@
 // Every value the program reads from a settings file (the count, and each entry's name and MAC
 // text) reads the same through our TIniFile as through the system's GetPrivateProfileStringA, for
-// files as Windows writes them and for hand-edited ones, except where the README says otherwise.
+// files as Windows writes them and for hand-edited ones, except where docs/settings-file.md says
+// otherwise.
 
 #include "settings/IniFile.h"
+#include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestNames.h"
 
@@ -18,6 +20,9 @@
 using namespace std::string_view_literals;
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 // A key neither reader finds reads as this, so "missing" and "empty" stay apart.
 const std::string Missing = "<missing>";
@@ -42,8 +47,8 @@ std::string AnsiToUtf8(std::string_view bytes)
 }
 
 // The value as the original program read it: GetPrivateProfileStringA with a buffer of 2,048 bytes.
-// Its bytes are in the ANSI code page; they are given as UTF-8 by the README's rule (text that is
-// valid UTF-8 is UTF-8, anything else is in the legacy code page), so that a file a Japanese
+// Its bytes are in the ANSI code page; they are given as UTF-8 by the settings file's rule (text
+// that is valid UTF-8 is UTF-8, anything else is in the legacy code page), so that a file a Japanese
 // Windows system wrote and a file saved by us compare alike.
 std::string SystemRead(const std::filesystem::path &file, const std::string &section, const std::string &key)
 {
@@ -62,7 +67,7 @@ struct Departure
     const char *why;
 };
 
-// Where our reader knowingly differs from the system's, as the README documents it. Each entry
+// Where our reader knowingly differs from the system's, as docs/settings-file.md says. Each entry
 // must still differ, so the list can't outlive its reason. The other documented difference, UTF-8
 // values, is in SystemRead's decoding; the hand-written MAC forms lie above this layer, where both
 // readers give the same text.
@@ -180,7 +185,7 @@ const OracleCase Cases[] = {
     {"shift_jis_pair_ending_at_the_limit", SjisAtLimit, nullptr, true},
 };
 
-class ProfileOracle : public ::testing::TestWithParam<OracleCase>
+class ProfileOracle : public TempDirTest, public ::testing::WithParamInterface<OracleCase>
 {};
 
 TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
@@ -190,9 +195,7 @@ TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
         GTEST_SKIP() << "Shift-JIS values read as such only where the ANSI code page is 932 (a Japanese "
                         "system, or Wine with LC_ALL=ja_JP.UTF-8); here it is "
                      << GetACP();
-    TTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    const std::filesystem::path file = dir.FilePath("pellmora.INI");
+    const std::filesystem::path file = Path();
     ASSERT_TRUE(WriteFile(file, c.dataFile ? ReadFile(DataFile(c.dataFile)) : std::string(c.bytes)));
 
     const TIniFile ini(file);
@@ -217,12 +220,7 @@ TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<OracleCase> &row)
-{
-    return TestName(row.param.name);
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, ProfileOracle, ::testing::ValuesIn(Cases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, ProfileOracle, ::testing::ValuesIn(Cases), RowName());
 
 std::wstring WideFromUtf8(std::string_view text)
 {
@@ -243,7 +241,7 @@ struct WrittenCase
     bool inAnsi; // every character converts, so the system's W function reads it too
 };
 
-class WrittenFile : public ::testing::TestWithParam<WrittenCase>
+class WrittenFile : public TempDirTest, public ::testing::WithParamInterface<WrittenCase>
 {};
 
 TEST_P(WrittenFile, ReadsBackThroughTheSystem)
@@ -253,9 +251,7 @@ TEST_P(WrittenFile, ReadsBackThroughTheSystem)
         GTEST_SKIP() << "the names are chosen for the ANSI code page 932 (a Japanese system, or Wine with "
                         "LC_ALL=ja_JP.UTF-8); here it is "
                      << GetACP();
-    TTempDir dir;
-    ASSERT_TRUE(dir.IsValid());
-    const std::filesystem::path file = dir.FilePath("pellmora.INI");
+    const std::filesystem::path file = Path();
     TIniFile ini(file);
     ini.WriteInteger("Settings", "ComputerCount", 1);
     ini.WriteString("ComputerInfo1", "ComputerName", c.text);
@@ -294,6 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenCase{"half_width_katakana", "\xEF\xBD\xB1\xEF\xBD\xB2", true},
                       WrittenCase{"letter_outside_cp932", "Caf\xC3\xA9", false},
                       WrittenCase{"japanese_beside_an_emoji", "\xE4\xBC\x9A PC \xF0\x9F\x98\x80", false}),
-    [](const ::testing::TestParamInfo<WrittenCase> &row) { return TestName(row.param.name); });
+    RowName());
 
 } // namespace

@@ -1,14 +1,16 @@
 #include "UdpClientTest.h"
 #include "tests/support/DatagramReceiver.h"
+#include "tests/support/TestNames.h"
 #include "wol/SendOutOfEach.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <vector>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 constexpr std::uint32_t Loopback = 0x7F000001;
 const std::string LoopbackText = "127.0.0.1";
@@ -25,8 +27,6 @@ struct PayloadCase
 {
     const char *name;
     TBytes payload;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const PayloadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SendsEachPayloadWholeAsOneDatagram : public testing::TestWithParam<PayloadCase>
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 }()},
                     PayloadCase{"Empty", {}}, PayloadCase{"ZeroBytesOnly", TBytes(134, 0)},
                     PayloadCase{"LargestUdpPayload", TBytes(65507, 0x5A)}),
-    [](const testing::TestParamInfo<PayloadCase> &p) { return p.param.name; });
+    RowName());
 
 // Only a broadcast goes out of each interface; any other host gets one routed send, also in a wake.
 TEST(UdpClient, OtherHostsGetOneRoutedSendInAWake)
@@ -117,8 +117,6 @@ struct QuadCase
     const char *name;
     std::string host;
     std::optional<std::uint32_t> address;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const QuadCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ParsesDottedQuads : public testing::TestWithParam<QuadCase>
@@ -147,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
         QuadCase{"NonAsciiDigits", "\u0661.2.3.4", Invalid},
         QuadCase{"FullWidthDigits", "\uFF11.2.3.4", Invalid}),
-    [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+    RowName());
 
 // Each of these means 127.0.0.1 to a lenient parser or a name lookup.
 class RefusesHostThatIsNotADottedQuad : public testing::TestWithParam<QuadCase>
@@ -173,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(UdpClient, RefusesHostThatIsNotADottedQuad,
                                          QuadCase{"Hexadecimal", "0x7f.0.0.1", Invalid},
                                          QuadCase{"EmbeddedNul", std::string("127.0.0.1\0x", 11), Invalid},
                                          QuadCase{"TrailingSpace", "127.0.0.1 ", Invalid}),
-                         [](const testing::TestParamInfo<QuadCase> &p) { return p.param.name; });
+                         RowName());
 
 // The rule for a broadcast out of several interfaces, with each interface's outcome made up.
 struct FanOutCase
@@ -182,8 +180,6 @@ struct FanOutCase
     // Per interface 1, 2, ...: nullopt when it takes the datagram, else its failure.
     std::vector<std::optional<EIdSocketError>> outcomes;
     std::optional<std::string> failure;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const FanOutCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class SendOutOfEachInterface : public testing::TestWithParam<FanOutCase>
@@ -223,6 +219,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FanOutCase{"TooBigEverywhere", {TooBig, TooBig}, TooBig.Message()},
                     FanOutCase{"APartIsNoDatagram", {Short, Refused}, Short.Message()},
                     FanOutCase{"APartThenOneWhole", {Short, Took}, NoFailure}),
-    [](const testing::TestParamInfo<FanOutCase> &p) { return p.param.name; });
+    RowName());
 
 } // namespace

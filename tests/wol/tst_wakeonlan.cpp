@@ -1,17 +1,19 @@
 #include "core/ComputerList.h"
 #include "tests/support/MemoryComputerList.h"
 #include "tests/support/RecordingSender.h"
+#include "tests/support/TestNames.h"
 #include "wol/WakeOnLan.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <fstream>
 #include <iterator>
 #include <optional>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 TBytes FromHex(std::string_view hex)
 {
@@ -108,8 +110,6 @@ struct PacketCase
     TBytes mac;
     const char *expectedFile;
     std::size_t expectedSize;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const PacketCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class MagicPacketBytes : public testing::TestWithParam<PacketCase>
@@ -132,15 +132,13 @@ INSTANTIATE_TEST_SUITE_P(WakeOnLan, MagicPacketBytes,
                                          PacketCase{"ZeroBytes", {}, "magic_empty.hex", 6},
                                          PacketCase{"EightBytesTrailingZeroByte", FromHex("0a0b0c0d0e0f0001"),
                                                     "magic_0a0b0c0d0e0f0001.hex", 134}),
-                         [](const testing::TestParamInfo<PacketCase> &p) { return p.param.name; });
+                         RowName());
 
 struct WakeCase
 {
     const char *name;
     const char *selected;
     const char *expected;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const WakeCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class WakeSendsThreeCopiesPerSelectedRowInListOrder : public testing::TestWithParam<WakeCase>
@@ -168,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(WakeOnLan, WakeSendsThreeCopiesPerSelectedRowInListOrde
                                          WakeCase{"COnly", "C", "CCC"},
                                          WakeCase{"ComputerListedTwice", "AD", "AAAAAA"},
                                          WakeCase{"All", "ABCD", "AAABBBCCCAAA"}),
-                         [](const testing::TestParamInfo<WakeCase> &p) { return p.param.name; });
+                         RowName());
 
 // The sender takes the wake's networks before the first datagram, not between them.
 class TEventSender : public IDatagramSender
@@ -194,8 +192,6 @@ struct FailureCase
     const char *name;
     int failAt;
     const char *sentBefore;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class FailedSendStopsTheRunAndChangesNothing : public testing::TestWithParam<FailureCase>
@@ -231,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(WakeOnLan, FailedSendStopsTheRunAndChangesNothing,
                          testing::Values(FailureCase{"FirstSend", 1, ""},
                                          FailureCase{"ThirdCopyOfTheFirstRow", 3, "AA"},
                                          FailureCase{"FirstCopyOfTheSecondRow", 4, "AAA"}),
-                         [](const testing::TestParamInfo<FailureCase> &p) { return p.param.name; });
+                         RowName());
 
 } // namespace
 

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 
@@ -545,7 +544,7 @@ void tst_InputForm::nameTakesAnyTextWhole()
 
     QLineEdit *const edit = Edit("ComputerNameEdit");
     // Every character, a leading U+FEFF too (QString::fromUtf8 would drop it).
-    const QString typed = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(text);
+    const QString typed = Utf8ToQString(text.toStdString());
     if (how == "set") {
         FForm->SetComputerName(text.toStdString());
     } else {
@@ -605,7 +604,7 @@ void tst_InputForm::closeCheck()
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QVERIFY(FForm->isHidden());
-        QCOMPARE(QStr(FForm->GetComputerName()), name);
+        QCOMPARE(Utf8ToQString(FForm->GetComputerName()), name);
         return;
     }
     QCOMPARE(FBoxes.Boxes.size(), 1);
@@ -653,7 +652,7 @@ void tst_InputForm::closeCheckReportsOneFieldPerAttemptInOrder()
     QCOMPARE(focus, QStringList({"ComputerNameEdit", "MacEdit1", "MacEdit3", "MacEdit6"}));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(FForm->result(), int(QDialog::Accepted));
-    QCOMPARE(QStr(FForm->GetComputerName()), "pc");
+    QCOMPARE(Utf8ToQString(FForm->GetComputerName()), "pc");
     QCOMPARE(Hex(FForm->GetMacAddress()), QByteArray("001122334455"));
 }
 
@@ -775,7 +774,7 @@ void tst_InputForm::execRunsUntilAValidOkOrACancel()
     QCOMPARE(FForm->exec(), int(QDialog::Accepted));
     QVERIFY(FForm->isHidden());
     QCOMPARE(FForm->windowTitle(), "変更");
-    QCOMPARE(QStr(FForm->GetComputerName()), "pc");
+    QCOMPARE(Utf8ToQString(FForm->GetComputerName()), "pc");
     QCOMPARE(Hex(FForm->GetMacAddress()), QByteArray("001b2c3d4e5f"));
     QCOMPARE(FBoxes.Boxes.size(), 1);
 }

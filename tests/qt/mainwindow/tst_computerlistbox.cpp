@@ -59,15 +59,15 @@ private slots:
     {
         Fill({"Alpha", "Bravo", "Charlie"});
         QCOMPARE(FList->Count(), 3);
-        QCOMPARE(QStr(FList->Text(1)), QStringLiteral("Bravo"));
-        QCOMPARE(QStr(FList->Record(1)->ComputerName), QStringLiteral("Bravo"));
+        QCOMPARE(Utf8ToQString(FList->Text(1)), QStringLiteral("Bravo"));
+        QCOMPARE(Utf8ToQString(FList->Record(1)->ComputerName), QStringLiteral("Bravo"));
         TComputerInfo *const charlie = FList->Record(2);
         FList->DeleteRow(1);
         QCOMPARE(FList->Count(), 2);
         QCOMPARE(FList->Record(1), charlie);
-        QCOMPARE(QStr(FList->Text(1)), QStringLiteral("Charlie"));
+        QCOMPARE(Utf8ToQString(FList->Text(1)), QStringLiteral("Charlie"));
         FList->SetRowText(1, "Renamed");
-        QCOMPARE(QStr(FList->Text(1)), QStringLiteral("Renamed"));
+        QCOMPARE(Utf8ToQString(FList->Text(1)), QStringLiteral("Renamed"));
         QCOMPARE(FList->Record(1), charlie);
     }
 
@@ -86,7 +86,7 @@ private slots:
             FList->Record(index);
             QFAIL("no error");
         } catch (const EListError &error) {
-            QCOMPARE(QStr(error.Message()), expected);
+            QCOMPARE(Utf8ToQString(error.Message()), expected);
         }
         QVERIFY_THROWS_EXCEPTION(EListError, FList->Text(index));
         QVERIFY_THROWS_EXCEPTION(EListError, FList->Selected(index));
@@ -102,7 +102,7 @@ private slots:
             FList->Append("Bravo", MakeInfo(QStringLiteral("Bravo")));
             QFAIL("no error");
         } catch (const EOutOfResources &error) {
-            QCOMPARE(QStr(error.Message()), QStringLiteral("行を挿入できません"));
+            QCOMPARE(Utf8ToQString(error.Message()), QStringLiteral("行を挿入できません"));
         }
         QCOMPARE(FList->Count(), 1);
     }

@@ -285,7 +285,8 @@ private slots:
         Open(QStringLiteral("three.INI"));
         const QByteArray before = FileBytes();
         QCOMPARE(List()->Count(), 3);
-        QCOMPARE(QStringList({QStr(List()->Text(0)), QStr(List()->Text(1)), QStr(List()->Text(2))}),
+        QCOMPARE(QStringList({Utf8ToQString(List()->Text(0)), Utf8ToQString(List()->Text(1)),
+                              Utf8ToQString(List()->Text(2))}),
                  QStringList({"Alpha", "Bravo", "Charlie"}));
         QCOMPARE(Hex(List()->Record(0)->MacAddress), QByteArray("001b213a4f5c"));
         QVERIFY(SelectedRows(*List()).empty());
@@ -361,8 +362,8 @@ private slots:
         ClickRow(2, Qt::ControlModifier);
         Button("Button4")->click();
         QCOMPARE(List()->Count(), 2);
-        QCOMPARE(QStr(List()->Text(0)), QStringLiteral("Bravo"));
-        QCOMPARE(QStr(List()->Text(1)), QStringLiteral("Delta"));
+        QCOMPARE(Utf8ToQString(List()->Text(0)), QStringLiteral("Bravo"));
+        QCOMPARE(Utf8ToQString(List()->Text(1)), QStringLiteral("Delta"));
         QCOMPARE(List()->Record(0), bravo);
         QVERIFY(SelectedRows(*List()).empty());
         CheckStates(false, false, false);
@@ -540,14 +541,14 @@ private slots:
         });
         Button("Button2")->click();
         QFETCH(QString, loaded);
-        QCOMPARE(QStr(List()->Text(3)), stored);
+        QCOMPARE(Utf8ToQString(List()->Text(3)), stored);
         QVERIFY(FForm->close());
         QVERIFY(FileBytes().contains("ComputerName=" + stored.toUtf8() + "\n"));
         QCOMPARE(Stored().value(3), loaded);
 
         Open();
-        QCOMPARE(QStr(List()->Text(3)), loaded);
-        QCOMPARE(QStr(List()->Record(3)->ComputerName), loaded);
+        QCOMPARE(Utf8ToQString(List()->Text(3)), loaded);
+        QCOMPARE(Utf8ToQString(List()->Record(3)->ComputerName), loaded);
         QVERIFY(FForm->close());
     }
 
@@ -603,7 +604,7 @@ private slots:
         const QByteArray c = Hex(BuildMagicPacket(FromHex("0011223344aa")));
         QList<QByteArray> payloads;
         for (const TSentDatagram &datagram : FSent->Sent) {
-            QCOMPARE(QStr(datagram.Host), QStringLiteral("255.255.255.255"));
+            QCOMPARE(Utf8ToQString(datagram.Host), QStringLiteral("255.255.255.255"));
             QCOMPARE(int(datagram.Port), 9001);
             payloads.append(Hex(datagram.Payload));
         }
@@ -697,15 +698,15 @@ private slots:
         ClickRow(1);
         WithDialog([](TInputForm *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("追加"));
-            QCOMPARE(QStr(dialog->GetComputerName()), QString());
+            QCOMPARE(Utf8ToQString(dialog->GetComputerName()), QString());
             Fill(dialog, QStringLiteral("New PC"), QStringLiteral("001b2c3d4e5f"));
             Press(dialog, "OkButton");
         });
         Button("Button2")->click();
         QCOMPARE(InputForm, nullptr);
         QCOMPARE(List()->Count(), 4);
-        QCOMPARE(QStr(List()->Text(3)), QStringLiteral("New PC"));
-        QCOMPARE(QStr(List()->Record(3)->ComputerName), QStringLiteral("New PC"));
+        QCOMPARE(Utf8ToQString(List()->Text(3)), QStringLiteral("New PC"));
+        QCOMPARE(Utf8ToQString(List()->Record(3)->ComputerName), QStringLiteral("New PC"));
         QCOMPARE(Hex(List()->Record(3)->MacAddress), QByteArray("001b2c3d4e5f"));
         QCOMPARE(QInts(SelectedRows(*List())), QList<int>({1}));
         CheckStates(true, true, true);
@@ -717,7 +718,7 @@ private slots:
         });
         Action("N5")->trigger();
         QCOMPARE(List()->Count(), 5);
-        QCOMPARE(QStr(List()->Text(4)), QStringLiteral("New PC"));
+        QCOMPARE(Utf8ToQString(List()->Text(4)), QStringLiteral("New PC"));
 
         QVERIFY(FForm->close());
         QCOMPARE(Stored(), QStringList({"Alpha", "Bravo", "Charlie", "New PC", "New PC"}));
@@ -769,7 +770,7 @@ private slots:
         QFETCH(QStringList, shownOctets);
         QFETCH(QByteArray, mac);
         Open(QStringLiteral("lengths.INI"));
-        const QString oldName = QStr(List()->Text(row));
+        const QString oldName = Utf8ToQString(List()->Text(row));
         const QString newName = name.isEmpty() ? oldName : name;
         TComputerInfo *const record = List()->Record(row);
         ClickRow(row);
@@ -777,7 +778,7 @@ private slots:
         bool refusedWhileEmpty = false;
         WithDialog([&](TInputForm *dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("変更"));
-            QCOMPARE(QStr(dialog->GetComputerName()), oldName);
+            QCOMPARE(Utf8ToQString(dialog->GetComputerName()), oldName);
             for (int i = 1; i <= 6; ++i)
                 shown.append(dialog->findChild<QLineEdit *>(QStringLiteral("MacEdit%1").arg(i))->text());
             if (!hex.isEmpty())
@@ -799,15 +800,15 @@ private slots:
         QCOMPARE(refusedWhileEmpty, shownOctets.contains(QString()));
         QCOMPARE(List()->Count(), 3);
         QCOMPARE(List()->Record(row), record);
-        QCOMPARE(QStr(List()->Text(row)), newName);
-        QCOMPARE(QStr(record->ComputerName), newName);
+        QCOMPARE(Utf8ToQString(List()->Text(row)), newName);
+        QCOMPARE(Utf8ToQString(record->ComputerName), newName);
         QCOMPARE(Hex(record->MacAddress), mac.toHex());
         QCOMPARE(QInts(SelectedRows(*List())), QList<int>({row}));
         CheckStates(true, true, true);
         QVERIFY(FForm->close());
         TMemoryComputerList stored;
         LoadComputers(stored, Path());
-        QCOMPARE(QStr(stored.Text(row)), newName);
+        QCOMPARE(Utf8ToQString(stored.Text(row)), newName);
         QCOMPARE(Hex(stored.Record(row)->MacAddress), mac.toHex());
     }
 
@@ -823,8 +824,8 @@ private slots:
         });
         Action("N6")->trigger();
         QCOMPARE(InputForm, nullptr);
-        QCOMPARE(QStr(List()->Text(1)), QStringLiteral("Bravo"));
-        QCOMPARE(QStr(record->ComputerName), QStringLiteral("Bravo"));
+        QCOMPARE(Utf8ToQString(List()->Text(1)), QStringLiteral("Bravo"));
+        QCOMPARE(Utf8ToQString(record->ComputerName), QStringLiteral("Bravo"));
         QCOMPARE(Hex(record->MacAddress), QByteArray("00e04c680001"));
         QCOMPARE(QInts(SelectedRows(*List())), QList<int>({1}));
         QVERIFY(FForm->close());

@@ -1,13 +1,14 @@
 #pragma once
 
-// Qt forms of what the core gives, so Qt Test compares and prints them well.
+// Qt forms of what the core gives, so Qt Test compares and prints them well. Text converts as the
+// program converts it (Utf8ToQString).
 
 #include "core/Bytes.h"
+#include "qt/common/QtText.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <string>
@@ -15,18 +16,11 @@
 
 class QListWidget;
 
-// Every character kept, a leading U+FEFF too (QString::fromStdString drops it).
-inline QString QStr(const std::string &utf8)
-{
-    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)(
-        QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
-}
-
 inline QStringList QStrings(const std::vector<std::string> &texts)
 {
     QStringList list;
     for (const std::string &text : texts)
-        list.append(QStr(text));
+        list.append(Utf8ToQString(text));
     return list;
 }
 

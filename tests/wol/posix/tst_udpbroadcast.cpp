@@ -1,9 +1,9 @@
 // Broadcasts to 255.255.255.255 through the real client. Each case runs wol_broadcast_scenario
 // under `unshare --net`, which refuses to send unless it sits in a fresh namespace of its own.
 
-#include <gtest/gtest.h>
+#include "tests/support/TestNames.h"
 
-#include <ostream>
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 std::string FindProgram(const std::string &name)
 {
@@ -132,8 +135,6 @@ struct Scenario
     const char *error;
     int sendCalls;
     const char *received;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const Scenario &c, std::ostream *os) { *os << c.name; }
 };
 
 class WakeInOwnNamespace : public testing::TestWithParam<Scenario>
@@ -190,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // all refuse, the first one's failure is the wake's.
                     Scenario{"FirstLinkRefuses", "first link refuses", 0, "", 6, "pmw3:AAACCC"},
                     Scenario{"EveryLinkRefuses", "every link refuses", 0, NoSuchInterface, 1, ""}),
-    [](const testing::TestParamInfo<Scenario> &p) { return p.param.name; });
+    RowName());
 
 } // namespace

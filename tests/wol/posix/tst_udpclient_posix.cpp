@@ -1,10 +1,9 @@
 // The POSIX client's own cases: errno numbers and the process's file limit.
 #include "../UdpClientTest.h"
+#include "tests/support/TestNames.h"
 #include "wol/WinsockStartup.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <cerrno>
 #include <sys/resource.h>
@@ -12,6 +11,9 @@
 const int MessageTooLongError = EMSGSIZE;
 
 namespace {
+
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
 
 TEST(UdpClientPosix, OpenFailureUsesTheSocketErrorForm)
 {
@@ -37,8 +39,6 @@ struct ErrnoCase
     const char *name;
     int error;
     const char *message;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const ErrnoCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ErrnoMessage : public testing::TestWithParam<ErrnoCase>
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrnoCase{"ENETDOWN", ENETDOWN, "Socket Error # 100\r\nNetwork is down."},
                     ErrnoCase{"EMFILE", EMFILE, "Socket Error # 24\r\nToo many open files."},
                     ErrnoCase{"NoDescription", 4000, "Socket Error # 4000\r\n"}),
-    [](const testing::TestParamInfo<ErrnoCase> &p) { return p.param.name; });
+    RowName());
 
 // Starting sockets is a Windows matter; here the object exists and does nothing.
 TEST(UdpClientPosix, WinsockStartupDoesNothing)

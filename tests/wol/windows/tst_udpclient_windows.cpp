@@ -1,11 +1,10 @@
 // The Windows client's own cases: Windows Sockets numbers and texts, and both start-ups.
 #include "../UdpClientTest.h"
+#include "tests/support/TestNames.h"
 #include "wol/WinsockStartup.h"
 #include "wol/windows/WindowsSockets.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 
 #include <winsock2.h>
 
@@ -13,13 +12,14 @@ const int MessageTooLongError = WSAEMSGSIZE;
 
 namespace {
 
+// Table rows show as their description in failure reports.
+using TableRows::PrintTo;
+
 struct WinsockCase
 {
     const char *name;
     int error;
     const char *message;
-    // Names the case in test listings instead of dumping its bytes.
-    friend void PrintTo(const WinsockCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class WinsockErrorMessage : public testing::TestWithParam<WinsockCase>
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         // errno's numbers mean nothing here.
         WinsockCase{"PosixNumberHasNoDescription", 101, "Socket Error # 101\r\n"},
         WinsockCase{"NoDescription", 4000, "Socket Error # 4000\r\n"}),
-    [](const testing::TestParamInfo<WinsockCase> &p) { return p.param.name; });
+    RowName());
 
 TEST(UdpClientWindows, WindowsSocketsTwoStarts)
 {

@@ -9,8 +9,8 @@
 # server, in the test's namespace, is the one the programs will reach. The X server's socket
 # directory is private to the session's mount namespace.
 
-# shellcheck source=../support/shell/helpers.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/shell/helpers.sh"
+# shellcheck source=../shell/helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../shell/helpers.sh"
 
 # Wine with its 64-bit loader, the namespace tools and the tools named, and root.
 wine_require_tools() {
