@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/Errors.h"
+#include "rules/ErrorText.h"
 #include "win32/common/Windows.h"
+
+#include <exception>
 
 // The object behind a window of ours: CreateWindowExW gets it as its last argument, WM_NCCREATE
 // stores it in the window and its handle in the object, WM_NCDESTROY takes both back. Null before
@@ -21,4 +25,27 @@ TWindow *WindowObject(HWND window, UINT message, LPARAM lParam, HWND TWindow::*h
         return nullptr;
     }
     return self;
+}
+
+// A window procedure's work: what it throws goes to report (as an Exception for an error of unknown
+// type) and the message's result is then failed.
+template <class Handle, class Report>
+LRESULT ReportingErrors(Handle &&handle, Report &&report, LRESULT failed)
+{
+    try {
+        return handle();
+    } catch (const std::exception &error) {
+        report(error);
+    } catch (...) {
+        report(Exception(UnknownErrorMessage));
+    }
+    return failed;
+}
+
+// WM_DPICHANGED: the window takes the rectangle the system suggests (lParam).
+inline void MoveToSuggestedRect(HWND window, LPARAM lParam)
+{
+    const auto *const suggested = reinterpret_cast<const RECT *>(lParam);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -11,6 +11,7 @@
 #include "win32/common/WideText.h"
 #include "win32/common/WindowFont.h"
 #include "win32/common/WindowObject.h"
+#include "win32/dialog/ModalLoop.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -229,42 +230,22 @@ bool TInputForm::ShowModal()
     FModalResult = 0;
     FPendingResult = 0;
     CentreOverOwner();
-    // While the dialog is open the main window takes no input.
-    const bool ownerWasEnabled = FOwner && !EnableWindow(FOwner, FALSE);
-    ShowWindow(FHandle, SW_SHOW);
-    FocusControl(ComputerNameEdit);
-    UpdateDefaultButton();
-
-    MSG msg;
-    while (FModalResult == 0) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            // The application is ending: leave the quit message for the main loop.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            FModalResult = IDCANCEL;
-            break;
-        }
-        if (got < 0)
-            break;
-        bool taken = false;
-        try {
-            taken = DialogKey(msg);
-        } catch (const std::exception &error) {
-            ShowError(error);
-            taken = true;
-        }
-        if (!taken && !IsDialogMessageW(FHandle, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    const TModalLoop loop{FHandle, FOwner, [this] { return FModalResult != 0; },
+                          [this](const MSG &msg) {
+                              try {
+                                  return DialogKey(msg);
+                              } catch (const std::exception &error) {
+                                  ShowError(error);
+                                  return true;
+                              }
+                          },
+                          [this] { UpdateDefaultButton(); }};
+    const bool ended = RunModalLoop(loop, [this] {
+        FocusControl(ComputerNameEdit);
         UpdateDefaultButton();
-    }
-
-    if (ownerWasEnabled)
-        EnableWindow(FOwner, TRUE);
-    ShowWindow(FHandle, SW_HIDE);
-    if (FOwner)
-        SetActiveWindow(FOwner);
+    });
+    if (!ended && FModalResult == 0)
+        FModalResult = IDCANCEL;
     return FModalResult == IDOK;
 }
 
@@ -398,9 +379,7 @@ LRESULT TInputForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return MAKELRESULT(FOkIsDefault ? IDOK : IDCANCEL, DC_HASDEFID);
     case WM_DPICHANGED: {
         ApplyDpi(HIWORD(wParam));
-        const auto *const suggested = reinterpret_cast<const RECT *>(lParam);
-        SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        MoveToSuggestedRect(FHandle, lParam);
         return 0;
     }
     default:
@@ -414,14 +393,9 @@ LRESULT CALLBACK TInputForm::WindowProc(HWND window, UINT message, WPARAM wParam
     auto *const self = WindowObject(window, message, lParam, &TInputForm::FHandle);
     if (!self)
         return DefWindowProcW(window, message, wParam, lParam);
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (const std::exception &error) {
-        self->ShowError(error);
-    } catch (...) {
-        self->ShowError(Exception(UnknownErrorMessage));
-    }
-    return message == WM_CREATE ? -1 : 0;
+    return ReportingErrors([&] { return self->HandleMessage(message, wParam, lParam); },
+                           [self](const std::exception &error) { self->ShowError(error); },
+                           message == WM_CREATE ? -1 : 0);
 }
 
 LRESULT CALLBACK TInputForm::EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,

@@ -319,9 +319,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DPICHANGED: {
         ApplyDpi(HIWORD(wParam));
-        const auto *const suggested = reinterpret_cast<const RECT *>(lParam);
-        SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        MoveToSuggestedRect(FHandle, lParam);
         return 0;
     }
     case WM_COMMAND: {
@@ -393,12 +391,6 @@ LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LP
         return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_DESTROY && self->FCreateError)
         return 0; // creation failed: no quit message for a loop that never runs
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (const std::exception &error) {
-        self->HandleException(error);
-    } catch (...) {
-        self->HandleException(Exception(UnknownErrorMessage));
-    }
-    return 0;
+    return ReportingErrors([&] { return self->HandleMessage(message, wParam, lParam); },
+                           [self](const std::exception &error) { self->HandleException(error); }, 0);
 }
