@@ -1,6 +1,6 @@
 #include "settings/SystemPaths.h"
 
-#include "settings/IniValue.h"
+#include "core/Utf8.h"
 
 #include <cerrno>
 #include <sys/stat.h>
