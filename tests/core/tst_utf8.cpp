@@ -104,33 +104,39 @@ TEST(AppendUtf8, EncodesEveryRangeAndReplacesWhatIsNoCharacter)
 
 // --- Back over continuation bytes --------------------------------------------------------------------
 
-struct StartCase
+// A position in a text and the position a function gives for it.
+struct OffsetCase
 {
     const char *name;
     std::string text;
-    std::size_t pos;
-    std::size_t start;
+    std::size_t given;
+    std::size_t expected;
 };
 
-class CharStartTest : public testing::TestWithParam<StartCase>
+std::string OffsetCaseName(const testing::TestParamInfo<OffsetCase> &p)
+{
+    return p.param.name;
+}
+
+class CharStartTest : public testing::TestWithParam<OffsetCase>
 {};
 
 TEST_P(CharStartTest, FindsWhereTheCharacterStarts)
 {
-    EXPECT_EQ(Utf8CharStart(GetParam().text, GetParam().pos), GetParam().start);
+    EXPECT_EQ(Utf8CharStart(GetParam().text, GetParam().given), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CharStartTest,
-    testing::Values(StartCase{"ascii", "abc", 2, 2}, StartCase{"first_byte", "abc", 0, 0},
-                    StartCase{"last_byte_of_three", "a東", 3, 1}, StartCase{"middle_of_three", "a東", 2, 1},
-                    StartCase{"lead_byte", "a東", 1, 1}, StartCase{"four_bytes", "𠮷b", 3, 0},
+    testing::Values(OffsetCase{"ascii", "abc", 2, 2}, OffsetCase{"first_byte", "abc", 0, 0},
+                    OffsetCase{"last_byte_of_three", "a東", 3, 1}, OffsetCase{"middle_of_three", "a東", 2, 1},
+                    OffsetCase{"lead_byte", "a東", 1, 1}, OffsetCase{"four_bytes", "𠮷b", 3, 0},
                     // Only the bytes' form counts: a run of stray continuation bytes goes back to
                     // whatever precedes it, however long the run.
-                    StartCase{"stray_run", "a\x80\x80\x80\x80\x80", 5, 0},
-                    StartCase{"only_continuations", "\x80\x80", 1, 0},
-                    StartCase{"after_a_cut_sequence", "\xe6\x9d\x80\x80", 3, 0}),
-    [](const testing::TestParamInfo<StartCase> &p) { return std::string(p.param.name); });
+                    OffsetCase{"stray_run", "a\x80\x80\x80\x80\x80", 5, 0},
+                    OffsetCase{"only_continuations", "\x80\x80", 1, 0},
+                    OffsetCase{"after_a_cut_sequence", "\xe6\x9d\x80\x80", 3, 0}),
+    OffsetCaseName);
 
 // --- Whole texts -------------------------------------------------------------------------------------
 
@@ -179,29 +185,23 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidityCase{"cut_at_the_end", "a\xe6\x9d", false, "a\xef\xbf\xbd\xef\xbf\xbd"}),
     [](const testing::TestParamInfo<ValidityCase> &p) { return std::string(p.param.name); });
 
-struct CutCase
-{
-    const char *name;
-    std::string text;
-    std::size_t max;
-    std::size_t length;
-};
-
-class CutLengthTest : public testing::TestWithParam<CutCase>
+// given is the most bytes allowed, expected the length kept.
+class CutLengthTest : public testing::TestWithParam<OffsetCase>
 {};
 
 TEST_P(CutLengthTest, KeepsWholeCharacters)
 {
-    EXPECT_EQ(Utf8CutLength(GetParam().text, GetParam().max), GetParam().length);
+    EXPECT_EQ(Utf8CutLength(GetParam().text, GetParam().given), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CutLengthTest,
-    testing::Values(CutCase{"shorter", "abc", 5, 3}, CutCase{"exactly", "abc", 3, 3},
-                    CutCase{"ascii_cut", "abc", 2, 2}, CutCase{"empty", "", 0, 0},
-                    CutCase{"inside_a_character", "a東", 2, 1}, CutCase{"before_its_last_byte", "a東", 3, 1},
-                    CutCase{"after_it", "a東b", 4, 4}, CutCase{"first_character_too_long", "東", 2, 0},
-                    CutCase{"nothing_allowed", "東", 0, 0}, CutCase{"four_bytes", "a𠮷", 4, 1}),
-    [](const testing::TestParamInfo<CutCase> &p) { return std::string(p.param.name); });
+    testing::Values(OffsetCase{"shorter", "abc", 5, 3}, OffsetCase{"exactly", "abc", 3, 3},
+                    OffsetCase{"ascii_cut", "abc", 2, 2}, OffsetCase{"empty", "", 0, 0},
+                    OffsetCase{"inside_a_character", "a東", 2, 1},
+                    OffsetCase{"before_its_last_byte", "a東", 3, 1}, OffsetCase{"after_it", "a東b", 4, 4},
+                    OffsetCase{"first_character_too_long", "東", 2, 0},
+                    OffsetCase{"nothing_allowed", "東", 0, 0}, OffsetCase{"four_bytes", "a𠮷", 4, 1}),
+    OffsetCaseName);
 
 } // namespace
