@@ -3,8 +3,8 @@
 // the file would hold; and reading the rest of the file is not disturbed.
 
 #include "FuzzSupport.h"
+#include "core/Utf8.h"
 #include "settings/IniFile.h"
-#include "settings/IniValue.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

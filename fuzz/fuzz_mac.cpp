@@ -2,8 +2,8 @@
 // gives as many bytes as a plain pairwise reading of its UTF-16 units says.
 
 #include "FuzzSupport.h"
-#include "settings/IniValue.h"
-#include "settings/Settings.h"
+#include "core/Utf8.h"
+#include "settings/MacText.h"
 
 #include <algorithm>
 #include <cstdint>

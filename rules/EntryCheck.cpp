@@ -1,5 +1,6 @@
 #include "rules/EntryCheck.h"
 
+#include "core/SingleLine.h"
 #include "rules/Captions.h"
 
 std::optional<TEntryRefusal> CheckEntry(bool closingWithOk, std::string_view computerName,
@@ -19,19 +20,5 @@ std::optional<TEntryRefusal> CheckEntry(bool closingWithOk, std::string_view com
 
 std::string SingleLineName(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += ' ';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n' || c == '\0') {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return SingleLine(text);
 }

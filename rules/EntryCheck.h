@@ -45,6 +45,6 @@ struct TEntryRefusal
 std::optional<TEntryRefusal> CheckEntry(bool closingWithOk, std::string_view computerName,
                                         const TOctetTexts &octets);
 
-// The name field holds one line: each CR LF pair, CR, LF and NUL of a text entering it becomes one
-// blank, so no name can add lines to the settings file or end early where a NUL ends a string.
+// The name field holds one line: a text entering it passes through SingleLine (core/SingleLine.h),
+// each CR LF pair, CR, LF and NUL becoming one blank, as the settings file stores every value.
 std::string SingleLineName(std::string_view text);

@@ -1,21 +1,17 @@
 #include "rules/ErrorText.h"
 
 #include "core/Errors.h"
-#include "rules/Text.h"
+#include "core/Utf8.h"
 
 std::string AppendPeriod(std::string_view message)
 {
     if (message.empty())
         return std::string(message);
-    // The last character: back over continuation bytes to where it starts.
-    std::size_t start = message.size() - 1;
-    while (start > 0 && message.size() - start < 4 &&
-           (static_cast<unsigned char>(message[start]) & 0xC0) == 0x80)
-        --start;
-    std::size_t pos = start;
+    // The last character: where the continuation bytes at the end begin.
+    std::size_t pos = Utf8CharStart(message, message.size() - 1);
     char32_t last = NextCodePoint(message, pos);
     if (pos != message.size())
-        last = 0xFFFD; // the bytes after start are no single character
+        last = 0xFFFD; // the bytes from there are no single character
     std::string shown(message);
     if (last > U'.')
         shown += '.';

@@ -1,5 +1,7 @@
 #include "rules/TypeAhead.h"
 
+#include "core/Utf8.h"
+
 void TTypeAhead::Tick(std::int64_t nowMs)
 {
     if (!FHaveLastKey || nowMs - FLastKeyMs >= PauseMs)
@@ -20,13 +22,8 @@ TTypeAhead::TAnswer TTypeAhead::Type(std::string_view typed, std::int64_t nowMs,
 TTypeAhead::TAnswer TTypeAhead::Backspace(std::int64_t nowMs, const IComputerList &rows)
 {
     Tick(nowMs);
-    if (!FPrefix.empty()) {
-        // Back over continuation bytes to the start of the last character.
-        std::size_t start = FPrefix.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(FPrefix[start]) & 0xC0) == 0x80)
-            --start;
-        FPrefix.erase(start);
-    }
+    if (!FPrefix.empty())
+        FPrefix.erase(Utf8CharStart(FPrefix, FPrefix.size() - 1));
     return Search(rows);
 }
 

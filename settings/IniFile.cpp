@@ -1,9 +1,10 @@
 #include "settings/IniFile.h"
 
+#include "core/SingleLine.h"
 #include "settings/FileAccess.h"
+#include "settings/FileText.h"
 #include "settings/IniLines.h"
 #include "settings/IniValue.h"
-#include "settings/LegacyText.h"
 #include "settings/SystemPaths.h"
 
 namespace {
@@ -15,18 +16,7 @@ constexpr std::size_t MaxValueBytes = 2047;
 // own, and in one more pair of quotes when it is quoted, since reading takes one pair off.
 std::string storedValue(std::string_view value)
 {
-    std::string oneLine;
-    oneLine.reserve(value.size() + 2);
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
-            oneLine += ' ';
-            ++i;
-        } else {
-            // A NUL would end the value for every reader that takes the line as a C string.
-            oneLine += c == '\r' || c == '\n' || c == '\0' ? ' ' : c;
-        }
-    }
+    std::string oneLine = SingleLine(value);
     if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
         oneLine.back() == oneLine.front())
         oneLine = '"' + oneLine + '"';

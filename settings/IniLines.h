@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/IniNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -8,17 +10,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-// Names match ignoring the case of ASCII letters only; the hash folds exactly as the comparison
-// does, so names that differ only outside the letters never share a bucket by construction.
-struct TIniNameHash
-{
-    std::size_t operator()(std::string_view name) const noexcept;
-};
-struct TIniNameEqual
-{
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
 
 // The lines of an INI text as Windows' profile functions read them: a line ends at LF, CRLF or a
 // lone CR; "[name]" starts a section; "key=value" sets a key; the first of duplicate sections or

@@ -1,8 +1,7 @@
 #include "settings/Settings.h"
 
-#include "core/HexDigit.h"
 #include "settings/IniFile.h"
-#include "settings/IniValue.h"
+#include "settings/IniNames.h"
 #include "settings/SystemPaths.h"
 
 #include <algorithm>
@@ -21,15 +20,9 @@ constexpr std::string_view MacKey = "MacAddress";
 // number without sign or leading zeros (the only names a load asks for), else 0.
 int entryNumber(std::string_view section)
 {
-    if (section.size() <= EntryPrefix.size())
+    if (section.size() <= EntryPrefix.size() ||
+        !TIniNameEqual()(section.substr(0, EntryPrefix.size()), EntryPrefix))
         return 0;
-    for (std::size_t i = 0; i < EntryPrefix.size(); ++i) {
-        // The prefix is all letters: bit 0x20 makes an ASCII letter lower-case and no other byte
-        // one of these letters.
-        if ((static_cast<unsigned char>(section[i]) | 0x20u) !=
-            (static_cast<unsigned char>(EntryPrefix[i]) | 0x20u))
-            return 0;
-    }
     const std::string_view digits = section.substr(EntryPrefix.size());
     if (digits.front() == '0' || digits.size() > 10)
         return 0;
@@ -59,60 +52,6 @@ void setEntrySection(std::string &section, int n)
         section += digits[--length];
 }
 
-// The text as the UTF-16 units a Windows string holds: a character past U+FFFF counts twice (as
-// a pair of surrogates, neither of them a hex digit). A byte that is not part of a well-formed
-// UTF-8 character counts once, as U+FFFD.
-std::u32string utf16Units(std::string_view text)
-{
-    std::u32string units;
-    units.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8CharLength(text, i);
-        if (length == 0) {
-            units.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        const auto lead = static_cast<unsigned char>(text[i]);
-        char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k)
-            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-        if (c > 0xFFFF) {
-            units.push_back(0xD800);
-            units.push_back(0xDC00);
-        } else {
-            units.push_back(c);
-        }
-        i += length;
-    }
-    return units;
-}
-
-bool isHex(char32_t c)
-{
-    return HexDigitValue(c) >= 0;
-}
-
-// The forms people write by hand: six pairs split by ":" or "-", or three groups of four split by ".".
-bool isHandWritten(const std::u32string &t)
-{
-    if (t.size() == 17 && (t[2] == U':' || t[2] == U'-')) {
-        for (std::size_t i = 0; i < 17; ++i) {
-            if (i % 3 == 2 ? t[i] != t[2] : !isHex(t[i]))
-                return false;
-        }
-        return true;
-    }
-    if (t.size() == 14) {
-        for (std::size_t i = 0; i < 14; ++i) {
-            if (i == 4 || i == 9 ? t[i] != U'.' : !isHex(t[i]))
-                return false;
-        }
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::filesystem::path SettingsFilePath(const std::filesystem::path &workingDir,
@@ -134,35 +73,6 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path &workingDir,
 std::filesystem::path CurrentSettingsFilePath()
 {
     return SettingsFilePath(WorkingDirectory(), ProgramFilePath());
-}
-
-std::string MacToHexString(const TBytes &mac)
-{
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string hex(2 * mac.size(), '\0');
-    char *out = hex.data();
-    for (const std::uint8_t b : mac) {
-        *out++ = Digits[b >> 4];
-        *out++ = Digits[b & 0x0F];
-    }
-    return hex;
-}
-
-TBytes HexStringToMac(std::string_view text)
-{
-    std::u32string digits = utf16Units(text);
-    // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
-    if (isHandWritten(digits))
-        std::erase_if(digits, [](char32_t c) { return c == U':' || c == U'-' || c == U'.'; });
-
-    TBytes mac(digits.size() / 2, 0);
-    for (std::size_t k = 0; k < mac.size(); ++k) {
-        const int high = HexDigitValue(digits[2 * k]);
-        const int low = HexDigitValue(digits[2 * k + 1]);
-        if (high >= 0 && low >= 0)
-            mac[k] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    return mac;
 }
 
 int LoadBound(int count, std::vector<int> storedEntries)

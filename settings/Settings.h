@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Bytes.h"
 #include "core/ComputerList.h"
+#include "settings/MacText.h"
 #include "settings/SettingsStamp.h"
 
 #include <filesystem>
@@ -17,14 +17,6 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path &workingDir,
                                        const std::filesystem::path &programPath);
 // SettingsFilePath for this process: its working directory now and its program file's path.
 std::filesystem::path CurrentSettingsFilePath();
-
-// Two upper-case hex digits per byte, no separators; empty for no bytes.
-std::string MacToHexString(const TBytes &mac);
-// (length / 2) bytes, length counted in characters, from pairs of hex digits of either case; an
-// odd last character is ignored.
-// "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
-// A pair that is not two hex digits gives the byte 0.
-TBytes HexStringToMac(std::string_view text);
 
 // How many entries a load reads for a stored count: the count itself, up to the highest stored
 // "ComputerInfoN" that has at most MaxMissingEntries missing entries below it, and at least

@@ -1,26 +1,40 @@
 #include "settings/SystemPaths.h"
 
-#include "settings/IniValue.h"
+#include "core/Utf8.h"
 
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::filesystem::path ProgramFilePath()
+namespace {
+
+// What Linux adds to the target of a /proc link whose file or folder was removed.
+constexpr std::string_view Deleted = " (deleted)";
+
+// What a symbolic link holds, however long; empty when it can't be read.
+std::string readLink(const char *path)
 {
     std::string target(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
+        const ssize_t n = ::readlink(path, target.data(), target.size());
         if (n < 0)
             return {};
         if (static_cast<std::size_t>(n) < target.size()) {
             target.resize(static_cast<std::size_t>(n));
-            break;
+            return target;
         }
         target.resize(2 * target.size());
     }
+}
+
+} // namespace
+
+std::filesystem::path ProgramFilePath()
+{
+    std::string target = readLink("/proc/self/exe");
+    if (target.empty())
+        return {};
     // A program file replaced while it runs (a package upgrade) still names its settings file.
-    constexpr std::string_view Deleted = " (deleted)";
     struct stat st;
     if (target.ends_with(Deleted) && ::stat(target.c_str(), &st) != 0)
         target.resize(target.size() - Deleted.size());
@@ -40,18 +54,7 @@ std::filesystem::path WorkingDirectory()
         dir.resize(2 * dir.size());
     }
     // Removed while we run: the system still knows the path it had, so messages can name it.
-    std::string link(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/cwd", link.data(), link.size());
-        if (n < 0)
-            return {};
-        if (static_cast<std::size_t>(n) < link.size()) {
-            link.resize(static_cast<std::size_t>(n));
-            break;
-        }
-        link.resize(2 * link.size());
-    }
-    constexpr std::string_view Deleted = " (deleted)";
+    std::string link = readLink("/proc/self/cwd");
     if (!link.starts_with('/') || !link.ends_with(Deleted))
         return {};
     link.resize(link.size() - Deleted.size());

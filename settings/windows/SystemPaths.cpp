@@ -1,5 +1,7 @@
 #include "settings/SystemPaths.h"
 
+#include "core/windows/Utf16.h"
+
 #include <windows.h>
 
 std::filesystem::path ProgramFilePath()
@@ -38,17 +40,8 @@ std::size_t FileNameStart(const std::filesystem::path::string_type &path)
 
 std::string PathDisplayText(const std::filesystem::path &path)
 {
-    const std::wstring &wide = path.native();
-    if (wide.empty())
-        return {};
-    const int wideLength = static_cast<int>(wide.size());
     // A lone surrogate becomes U+FFFD.
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, text.data(), length, nullptr, nullptr);
-    return text;
+    return WideToUtf8(path.native());
 }
 
 std::string PathIdentityBytes(const std::filesystem::path &path)

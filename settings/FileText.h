@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+// How this system's files hold text: the encoding of values that are not UTF-8, the bytes a value
+// is stored as, and the line end of a new file. Each system has its side (posix/, windows/).
+
 // Decodes a value that is not UTF-8 as a file from a Windows system of this locale holds it:
 // Shift-JIS (CP932) on POSIX, the system's ANSI code page on Windows. Cut first to at most
 // maxBytes without splitting a double-byte character. The result is valid UTF-8; bytes that
@@ -17,3 +20,9 @@ std::string Utf8ToStored(std::string_view utf8);
 
 // Whether the lines of a file made anew end with CR LF (Windows) rather than LF.
 bool NewFilesEndWithCrLf();
+
+// For each side's LegacyToUtf8: the length of the longest prefix of at most max bytes of a
+// double-byte code page's text that ends on a character boundary, reading from the start; a byte
+// for which isLead is true starts a two-byte character. A lead byte that ends bytes is kept when
+// max leaves room for two.
+std::size_t DoubleByteCutLength(std::string_view bytes, std::size_t max, bool (*isLead)(unsigned char));

@@ -1,50 +1,18 @@
-#include "settings/LegacyText.h"
+#include "settings/FileText.h"
 
-#include "settings/IniValue.h"
+#include "core/Utf8.h"
+#include "core/windows/Utf16.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdint>
 
 namespace {
 
-std::size_t ansiCutLength(std::string_view bytes, std::size_t max)
+bool isAnsiLead(unsigned char b)
 {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t width = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[pos])) ? 2 : 1;
-        if (pos + width > max)
-            break;
-        pos += width;
-    }
-    return std::min(pos, bytes.size());
+    return IsDBCSLeadByteEx(CP_ACP, b);
 }
-
-} // namespace
-
-// The profile functions of this system read and write values in its ANSI code page.
-std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
-{
-    const std::string_view in = bytes.substr(0, ansiCutLength(bytes, maxBytes));
-    if (in.empty())
-        return {};
-    const int inLength = static_cast<int>(in.size());
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, in.data(), inLength, nullptr, 0);
-    if (wideLength <= 0)
-        return {};
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, in.data(), inLength, wide.data(), wideLength);
-    const int outLength =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (outLength <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(outLength), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, out.data(), outLength, nullptr, nullptr);
-    return out;
-}
-
-namespace {
 
 std::wstring wideFrom(UINT codePage, std::string_view bytes, DWORD flags)
 {
@@ -59,6 +27,13 @@ std::wstring wideFrom(UINT codePage, std::string_view bytes, DWORD flags)
 
 } // namespace
 
+// The profile functions of this system read and write values in its ANSI code page.
+std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
+{
+    const std::string_view in = bytes.substr(0, DoubleByteCutLength(bytes, maxBytes, isAnsiLead));
+    return WideToUtf8(wideFrom(CP_ACP, in, 0));
+}
+
 // As the profile functions write it, so older tools of this system read the file, as long as
 // nothing is lost and the value reads back as written.
 std::string Utf8ToStored(std::string_view utf8)
@@ -68,7 +43,8 @@ std::string Utf8ToStored(std::string_view utf8)
     const UINT ansi = GetACP();
     if (ascii || ansi == CP_UTF8 || ansi == CP_UTF7 || !IsValidUtf8(utf8))
         return std::string(utf8);
-    const std::wstring wide = wideFrom(CP_UTF8, utf8, MB_ERR_INVALID_CHARS);
+    // Valid UTF-8, so every character converts.
+    const std::wstring wide = Utf8ToWide(utf8);
     const int wideLength = static_cast<int>(wide.size());
     BOOL usedDefault = FALSE;
     const int length = WideCharToMultiByte(ansi, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0,

@@ -1,27 +1,16 @@
-#include "settings/LegacyText.h"
+#include "settings/FileText.h"
 
-#include <algorithm>
+#include "core/Utf8.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
 
 namespace {
 
-bool isCp932Lead(std::uint8_t b)
+bool isCp932Lead(unsigned char b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-std::size_t cp932CutLength(std::string_view bytes, std::size_t max)
-{
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t width = isCp932Lead(static_cast<std::uint8_t>(bytes[pos])) ? 2 : 1;
-        if (pos + width > max)
-            break;
-        pos += width;
-    }
-    return std::min(pos, bytes.size());
 }
 
 } // namespace
@@ -29,20 +18,13 @@ std::size_t cp932CutLength(std::string_view bytes, std::size_t max)
 // Japanese Windows wrote its files in Shift-JIS; glibc's iconv knows Microsoft's variant of it.
 std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
 {
-    std::string in(bytes.substr(0, cp932CutLength(bytes, maxBytes)));
+    std::string in(bytes.substr(0, DoubleByteCutLength(bytes, maxBytes, isCp932Lead)));
     std::string out;
     iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         // Without the converter every byte above ASCII shows as what it is in Latin-1.
-        for (const char c : in) {
-            const auto b = static_cast<std::uint8_t>(c);
-            if (b < 0x80) {
-                out += c;
-            } else {
-                out += static_cast<char>(0xC0 | b >> 6);
-                out += static_cast<char>(0x80 | (b & 0x3F));
-            }
-        }
+        for (const char c : in)
+            AppendUtf8(out, static_cast<std::uint8_t>(c));
         return out;
     }
     std::string buffer(4 * in.size() + 16, '\0');
@@ -55,7 +37,7 @@ std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
         out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
             // A byte iconv can't convert becomes U+FFFD, so a damaged name still shows.
-            out += "\xEF\xBF\xBD";
+            AppendUtf8(out, 0xFFFD);
             ++inPtr;
             --inLeft;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);

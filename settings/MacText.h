@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Bytes.h"
+
+#include <string>
+#include <string_view>
+
+// A MAC address as text: the form the settings file stores, and how stored or hand-written text
+// reads back as bytes.
+
+// Two upper-case hex digits per byte, no separators; empty for no bytes.
+std::string MacToHexString(const TBytes &mac);
+// (length / 2) bytes, length counted in characters, from pairs of hex digits of either case; an
+// odd last character is ignored.
+// "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
+// A pair that is not two hex digits gives the byte 0.
+TBytes HexStringToMac(std::string_view text);
