@@ -1,11 +1,32 @@
 #pragma once
 
-#include "wol/UdpClient.h"
+#include "core/Errors.h"
 
 #include <span>
 #include <string>
 
 // The failures both systems' clients raise in the same words; each side passes its own numbers.
+
+// A socket call failed. Message: "Package Size Too Big.", "Not all bytes sent.",
+// "Socket Error # <number>\r\n<description>", a host that is not a dotted quad, or, on Windows,
+// "Error on loading Winsock2 library (WS2_32.DLL)". ErrorCode() is the system's number: errno on
+// POSIX, the Windows Sockets number (WSAGetLastError) on Windows; 0 for a short send.
+class EIdSocketError : public Exception
+{
+public:
+    EIdSocketError(std::string message, int errorCode) : Exception(std::move(message)), FErrorCode(errorCode)
+    {}
+    const char *ClassName() const noexcept override { return "EIdSocketError"; }
+    int ErrorCode() const { return FErrorCode; }
+
+    // The "Socket Error # N\r\nDescription" form for one of this system's socket error numbers
+    // (errno on POSIX, WSAE* on Windows), in fixed English whatever the locale. A number without a
+    // description of its own gives "Socket Error # N\r\n".
+    static EIdSocketError FromSystemError(int error);
+
+private:
+    int FErrorCode;
+};
 
 // What a socket error number means, in words both systems share.
 enum class TSocketFailure

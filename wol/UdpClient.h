@@ -1,34 +1,13 @@
 #pragma once
 
-#include "core/Errors.h"
 #include "wol/DatagramSender.h"
+#include "wol/SocketErrors.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// A socket call failed. Message: "Package Size Too Big.", "Not all bytes sent.",
-// "Socket Error # <number>\r\n<description>", a host that is not a dotted quad, or, on Windows,
-// "Error on loading Winsock2 library (WS2_32.DLL)". ErrorCode() is the system's number: errno on
-// POSIX, the Windows Sockets number (WSAGetLastError) on Windows; 0 for a short send.
-class EIdSocketError : public Exception
-{
-public:
-    EIdSocketError(std::string message, int errorCode) : Exception(std::move(message)), FErrorCode(errorCode)
-    {}
-    const char *ClassName() const noexcept override { return "EIdSocketError"; }
-    int ErrorCode() const { return FErrorCode; }
-
-    // The "Socket Error # N\r\nDescription" form for one of this system's socket error numbers
-    // (errno on POSIX, WSAE* on Windows), in fixed English whatever the locale. A number without a
-    // description of its own gives "Socket Error # N\r\n".
-    static EIdSocketError FromSystemError(int error);
-
-private:
-    int FErrorCode;
-};
 
 // An IPv4 UDP socket opened at construction with SO_BROADCAST set to 1 and never bound; shut down
 // for sending and closed at destruction. On Windows the first client starts Windows Sockets 2.2
