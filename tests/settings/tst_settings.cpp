@@ -730,6 +730,31 @@ TEST_P(TooLargeFile, RefusedAtLoadAndSave)
     }
     EXPECT_EQ(std::filesystem::file_size(Path()), GetParam().size);
     EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+
+    // Told to replace it, the save writes the list alone in its place.
+    SaveComputers(list, Path(), TSettingsStamp(), TSaveMode::Replace);
+    EXPECT_EQ(LoadedRows(Path()), TRows{"b|020202020202"});
+    EXPECT_EQ(TIniFile(Path()).ReadSections(), (std::vector<std::string>{"Settings", "ComputerInfo1"}));
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+}
+
+// A folder at the path is no list: the load says so instead of showing an empty one, and no save
+// replaces it.
+TEST_F(SettingsTest, FolderAtThePathIsReportedAtLoad)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Path() / "inside"));
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, Path());
+        ADD_FAILURE() << "the load reported no failure";
+    } catch (const EIniFileUnreadable &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (通常のファイルではありません)");
+        EXPECT_STREQ(e.ClassName(), "EIniFileUnreadable");
+    }
+    EXPECT_EQ(list.Count(), 0);
+    list.Add("b", TBytes(6, 0x02));
+    EXPECT_THROW(SaveComputers(list, Path(), TSettingsStamp(), TSaveMode::Replace), EIniFileException);
+    EXPECT_TRUE(std::filesystem::is_directory(Path() / "inside"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TooLargeFile,

@@ -27,6 +27,20 @@ using TableRows::PrintTo;
 
 using SettingsPosixTest = TempDirTest;
 
+// A FIFO planted at the path neither hangs the load nor looks like an empty list.
+TEST_F(SettingsPosixTest, FifoAtThePathIsReportedAtLoad)
+{
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, Path());
+        ADD_FAILURE() << "the load reported no failure";
+    } catch (const EIniFileUnreadable &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (通常のファイルではありません)");
+    }
+    EXPECT_EQ(list.Count(), 0);
+}
+
 TEST_F(SettingsPosixTest, NewFileTakesTheUmask)
 {
     TMemoryComputerList list;
