@@ -28,6 +28,8 @@
 //   steal-focus                           activates a window of the driver's own for a moment
 //   hold-instance FOLDER SECONDS          holds the settings file's instance, as a first start that
 //                                         shows no window; prints "held" once it does
+//   hold-file PATH SECONDS                holds the file open without sharing, as a sync client
+//                                         does for a moment; prints "held" once it does
 //
 // Exit status: 0 done, 1 not found or timed out, 2 usage, 3 the control is disabled.
 #include "settings/Settings.h"
@@ -649,6 +651,18 @@ int HoldInstance(const wchar_t *folder, const wchar_t *seconds)
     return 0;
 }
 
+int HoldFile(const wchar_t *path, const wchar_t *seconds)
+{
+    const HANDLE file =
+        CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(L"can't open " + std::wstring(path));
+    Print(L"held");
+    Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+    CloseHandle(file);
+    return 0;
+}
+
 int Usage()
 {
     return Fail(L"usage: driver COMMAND [ARGS] (see driver.cpp)", 2);
@@ -728,6 +742,8 @@ int wmain(int argc, wchar_t **argv)
         return MainStyle();
     if (command == L"steal-focus" && extra == 0)
         return StealFocus();
+    if (command == L"hold-file" && extra == 2)
+        return HoldFile(args[0], args[1]);
     if (command == L"hold-instance" && extra == 2)
         return HoldInstance(args[0], args[1]);
     return Usage();

@@ -17,7 +17,8 @@
 #      profile functions write a new file);
 #   5. the file changed by another program meanwhile: closing asks; No keeps the window, Yes saves;
 #   6. a second start on the same list ends at once with 0, the first runs on; 7. a start in
-#      another folder runs beside it; 8. a start whose first shows no window starts anyway.
+#      another folder runs beside it; 8. a start whose first shows no window starts anyway;
+#   9. a list held open by another program: reported at the start, replaced only after はい.
 # Throughout, where the focus goes: back to the control that had it after the dialog and a box,
 # back to the dialog's field when it is activated again, not on after a refused key.
 # Names are expected in the ANSI code page where they convert (CP932 under a Japanese locale).
@@ -356,6 +357,43 @@ inside() {
     ended "the start beside a first start without a window"
     kill "$holder" 2>/dev/null || true
     wait "$holder" 2>/dev/null || true
+
+    # 9. A list another program holds open at the start: reported before the window comes up, never
+    # shown as empty; after a change the close asks before replacing it, いいえ keeps the window.
+    mkdir -p "$work/run9"
+    cp "$data/pellmora.INI" "$work/run9/pellmora.INI"
+    (cd "$work/run9" && exec wine "$driver" hold-file pellmora.INI 120) >"$work/hold-file.out" 2>>"$work/driver.log" &
+    holder=$!
+    wait_for 300 grep -qx held "$work/hold-file.out" || fail "the driver did not hold the file"
+    (cd "$work/run9" && exec wine "$program") >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    drv wait-box Pellmora || fail "a list held open was not reported"
+    local report
+    report=$(drv box Pellmora)
+    [[ $report == *'pellmora.INI を読み込めません (他のプログラムが使用中です)'* && $report == *$'button=1 '* ]] ||
+        fail "the report of a list held open:"$'\n'"$report"
+    drv dismiss Pellmora || fail "the report could not be dismissed"
+    drv wait-main || fail "the main window did not come up after the report"
+    expect "rows of a list held open" "" drv rows
+    drv menu N7 || fail "編集 → 削除 could not be chosen"
+    drv close
+    drv wait-box Pellmora || fail "closing over an unread list did not ask"
+    question=$(drv box Pellmora)
+    [[ $question == *'pellmora.INI の内容は読み込まれていません。'*'置き換えますか?'* &&
+        $question == *$'button=6 '* && $question == *$'button=7 '* ]] ||
+        fail "the question over an unread list:"$'\n'"$question"
+    drv dismiss Pellmora no || fail "No could not be pressed"
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || fail "No closed the window over an unread list"
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    cmp "$work/run9/pellmora.INI" "$data/pellmora.INI" || fail "No wrote the unread list"
+    drv close
+    drv wait-box Pellmora || fail "closing again over an unread list did not ask"
+    drv dismiss Pellmora yes || fail "Yes could not be pressed"
+    ended "Yes over an unread list"
+    saved=$(tr -d '\r' <"$work/run9/pellmora.INI")
+    [[ $saved == $'[Settings]\nComputerCount=0' ]] || fail "the file after Yes over an unread list:"$'\n'"$saved"
 
     [[ $(datagrams) -eq 12 ]] || fail "datagrams arrived after the wakes: $(datagrams) in all"
     cmp -s "$work/datagrams" "$work/lan-datagrams" || fail "the LAN's datagrams differ at the end"
