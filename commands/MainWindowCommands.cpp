@@ -117,7 +117,14 @@ void TMainWindowCommands::LoadSettingActionExecute()
     // A failed load leaves the stamp unknown, so a later save can't take it for the file's.
     FStamp = TSettingsStamp();
     FStampPath = FSettingsPath();
-    FStamp = LoadComputers(FList, FStampPath);
+    FUnread = false;
+    try {
+        FStamp = LoadComputers(FList, FStampPath);
+    } catch (const EIniFileUnreadable &) {
+        // A file whose list was never shown is not saved over without the user's word.
+        FUnread = true;
+        throw;
+    }
     FModified = false;
 }
 
@@ -127,16 +134,23 @@ bool TMainWindowCommands::SaveSettingActionExecute()
     // A stamp tells only of the file it was taken from; a file at another path is saved over.
     const TSettingsStamp loaded = path == FStampPath ? FStamp : TSettingsStamp();
     TSettingsStamp saved;
-    try {
-        saved = SaveComputers(FList, path, loaded);
-    } catch (const ESettingsChanged &changed) {
-        // The message is the question itself; only the user may drop the other program's change.
-        if (!FWindow.AskYesNo(ErrorMessage(changed)))
+    if (FUnread && path == FStampPath) {
+        if (!FWindow.AskYesNo(ReplaceUnreadQuestion(path)))
             return false;
-        saved = SaveComputers(FList, path, loaded, TSaveMode::Overwrite);
+        saved = SaveComputers(FList, path, loaded, TSaveMode::Replace);
+    } else {
+        try {
+            saved = SaveComputers(FList, path, loaded);
+        } catch (const ESettingsChanged &changed) {
+            // The message is the question itself; only the user may drop the other program's change.
+            if (!FWindow.AskYesNo(ErrorMessage(changed)))
+                return false;
+            saved = SaveComputers(FList, path, loaded, TSaveMode::Overwrite);
+        }
     }
     FStamp = saved;
     FStampPath = path;
+    FUnread = false;
     FModified = false;
     return true;
 }

@@ -49,8 +49,9 @@ public:
     // Appends the stored computers and clears FModified.
     void LoadSettingActionExecute();
     // Writes every row over the file the load read and clears FModified. When another program
-    // changed or removed that file since, asks first; false, with nothing written and FModified
-    // still set, when the user says No.
+    // changed or removed that file since, asks first; when the load could not read it, asks
+    // whether to replace it whole. False, with nothing written and FModified still set, when the
+    // user says No.
     bool SaveSettingActionExecute();
     void UpdateActionStates();
 
@@ -74,4 +75,6 @@ private:
     // What the last load or save saw of the file at FStampPath; unknown after a failed load.
     TSettingsStamp FStamp;
     std::filesystem::path FStampPath;
+    // The last load found a file at FStampPath that it could not read.
+    bool FUnread = false;
 };

@@ -11,14 +11,25 @@
 
 // The settings file on disk, through the system's own calls.
 
+// Why a file that exists could not be read.
+enum class TReadFailure
+{
+    None,
+    Denied,     // no permission
+    InUse,      // held open by another program without sharing (Windows)
+    NotRegular, // a folder, a device, a FIFO
+    TooLarge,   // larger than MaxSettingsFileBytes
+    IoError
+};
+
 struct TFileRead
 {
     std::string bytes;
-    // The file exists but could not be read whole (no permission, not a regular file, an I/O
-    // error): a save must not replace what was never seen.
+    // The file exists but could not be read whole: a save must not replace what was never seen.
     bool failed = false;
     // Failed because the file is larger than MaxSettingsFileBytes; nothing of it was read.
     bool tooLarge = false;
+    TReadFailure reason = TReadFailure::None;
     // Which file was read and what it held (known, existed false when there is no file).
     TSettingsStamp stamp;
 };
@@ -35,9 +46,11 @@ TFileRead ReadFileBytes(const std::filesystem::path &path);
 // byte. Refuses, changing nothing, when the path names something other than a regular file, this
 // user may not write the file, the owner or group can't be kept, or the file is no longer the one
 // expected names (another file, or one where there was none, or none where there was one; an
-// unknown stamp checks nothing). Temporary files of earlier saves that were killed are removed;
-// those of a save still running are not. Returns the stamp of the new file, or nothing when the
-// file is unchanged.
+// unknown stamp checks nothing). Where no temporary file can be made beside a file this user may
+// write (a folder that refuses new files), the file is written in place and flushed: a crash
+// during that write can leave it part new, part old. Temporary files of earlier saves that were killed are
+// removed; those of a save still running are not. Returns the stamp of the new file, or nothing when the file
+// is unchanged.
 std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes,
                                                     const TSettingsStamp &expected);
 
@@ -70,6 +83,7 @@ template <typename ReadChunk> void ReadOpenedFile(TFileRead &read, ReadChunk rea
 {
     if (read.stamp.size > MaxSettingsFileBytes) {
         read.failed = read.tooLarge = true;
+        read.reason = TReadFailure::TooLarge;
         return;
     }
     if (read.stamp.size > 0)
@@ -79,6 +93,7 @@ template <typename ReadChunk> void ReadOpenedFile(TFileRead &read, ReadChunk rea
         const std::ptrdiff_t n = readChunk(buffer, sizeof buffer);
         if (n < 0) {
             read.failed = true;
+            read.reason = TReadFailure::IoError;
             read.bytes.clear();
         }
         if (n <= 0)
@@ -86,6 +101,7 @@ template <typename ReadChunk> void ReadOpenedFile(TFileRead &read, ReadChunk rea
         read.bytes.append(buffer, static_cast<std::size_t>(n));
         if (static_cast<std::int64_t>(read.bytes.size()) > MaxSettingsFileBytes) {
             read.failed = read.tooLarge = true;
+            read.reason = TReadFailure::TooLarge;
             read.bytes.clear();
             break;
         }

@@ -23,17 +23,33 @@ std::string storedValue(std::string_view value)
     return oneLine;
 }
 
+const char *reasonText(TReadFailure reason)
+{
+    switch (reason) {
+    case TReadFailure::Denied:
+        return "アクセスが拒否されました";
+    case TReadFailure::InUse:
+        return "他のプログラムが使用中です";
+    case TReadFailure::NotRegular:
+        return "通常のファイルではありません";
+    default:
+        return "読み取りエラー";
+    }
+}
+
 } // namespace
 
 struct TIniFile::Data
 {
     explicit Data(TFileRead read)
-        : lines(std::move(read.bytes)), readFailed(read.failed), tooLarge(read.tooLarge), stamp(read.stamp)
+        : lines(std::move(read.bytes)), readFailed(read.failed), tooLarge(read.tooLarge), reason(read.reason),
+          stamp(read.stamp)
     {}
 
     TIniLines lines;
     bool readFailed;
     bool tooLarge;
+    TReadFailure reason;
     TSettingsStamp stamp;
     bool changed = false;
 };
@@ -127,4 +143,18 @@ const TSettingsStamp &TIniFile::Stamp() const
 bool TIniFile::ReadFailed() const
 {
     return Loaded().readFailed;
+}
+
+void TIniFile::CheckRead() const
+{
+    const Data &data = Readable();
+    if (data.readFailed)
+        throw EIniFileUnreadable(PathDisplayText(FFileName) + " を読み込めません (" +
+                                 reasonText(data.reason) + ")");
+}
+
+void TIniFile::DiscardContents()
+{
+    // An unknown stamp: the replace checks only that a regular file this user may write is there.
+    FData = std::make_unique<Data>(TFileRead());
 }

@@ -31,11 +31,19 @@ public:
     const char *ClassName() const noexcept override { return "ESettingsChanged"; }
 };
 
-// A read of a file larger than MaxSettingsFileBytes. Message: "<full path> は大きすぎます (64 MiB まで)".
-class EIniFileTooLarge : public Exception
+// A file that exists but could not be read. Message: "<full path> を読み込めません (<reason>)".
+class EIniFileUnreadable : public Exception
 {
 public:
     using Exception::Exception;
+    const char *ClassName() const noexcept override { return "EIniFileUnreadable"; }
+};
+
+// A read of a file larger than MaxSettingsFileBytes. Message: "<full path> は大きすぎます (64 MiB まで)".
+class EIniFileTooLarge : public EIniFileUnreadable
+{
+public:
+    using EIniFileUnreadable::EIniFileUnreadable;
     const char *ClassName() const noexcept override { return "EIniFileTooLarge"; }
 };
 
@@ -87,6 +95,11 @@ public:
     const TSettingsStamp &Stamp() const;
     // Whether the file exists but could not be read whole; a save of it is refused.
     bool ReadFailed() const;
+    // Throws EIniFileTooLarge or EIniFileUnreadable, naming the reason, when ReadFailed().
+    void CheckRead() const;
+    // Forgets the file's content, read or not: UpdateFile() then replaces whatever regular file
+    // is at the path with what was written since (the user chose to replace a file never read).
+    void DiscardContents();
 
     // The file's bytes as UpdateFile() would write them: the bytes read, with the writes applied.
     std::string Contents() const;

@@ -100,6 +100,8 @@ int LoadBound(int count, std::vector<int> storedEntries)
 TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path)
 {
     const TIniFile ini(path);
+    // A list that can't be read is reported, not shown as an empty one.
+    ini.CheckRead();
     const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
     if (count <= 0)
         return ini.Stamp();
@@ -126,8 +128,10 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
                              const TSettingsStamp &loaded, TSaveMode mode)
 {
     TIniFile ini(path);
+    if (mode == TSaveMode::Replace)
+        ini.DiscardContents();
     // A file that can't be read fails below with the usual message.
-    if (loaded.known && mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && ini.Stamp() != loaded)
+    else if (loaded.known && mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && ini.Stamp() != loaded)
         throw ESettingsChanged(PathDisplayText(path) +
                                " は他のプログラムによって変更されています。上書きしますか?");
     const int count = list.Count();
@@ -141,6 +145,12 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
     }
     ini.UpdateFile();
     return ini.Stamp();
+}
+
+std::string ReplaceUnreadQuestion(const std::filesystem::path &path)
+{
+    return PathDisplayText(path) +
+           " の内容は読み込まれていません。保存すると、この一覧で置き換えられます。置き換えますか?";
 }
 
 std::string SettingsInstanceKey(const std::filesystem::path &path)

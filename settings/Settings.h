@@ -28,9 +28,10 @@ inline constexpr int MaxMissingEntries = 65536;
 int LoadBound(int count, std::vector<int> storedEntries);
 
 // Appends the stored computers to the list, unselected, in stored order. The list is not emptied
-// first. A failure in one entry keeps the rows appended before it and propagates. A missing or
-// unreadable file adds nothing and is not created. Reads at most LoadBound() entries. A file larger
-// than MaxSettingsFileBytes adds nothing: EIniFileTooLarge ("<path> は大きすぎます (64 MiB まで)")
+// first. A failure in one entry keeps the rows appended before it and propagates. A missing
+// file adds nothing and is not created. Reads at most LoadBound() entries. A file that exists but
+// could not be read adds nothing: EIniFileUnreadable ("<path> を読み込めません (<reason>)") or, for
+// one larger than MaxSettingsFileBytes, EIniFileTooLarge ("<path> は大きすぎます (64 MiB まで)")
 // propagates. Returns what the load saw of the file, for the save.
 TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path);
 
@@ -38,8 +39,12 @@ TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &p
 enum class TSaveMode
 {
     IfUnchanged, // refuses with ESettingsChanged
-    Overwrite    // saves over it (the user said so), keeping what it holds beside our entries
+    Overwrite,   // saves over it (the user said so), keeping what it holds beside our entries
+    Replace      // replaces it whole with the list (the user said so of a file the load never read)
 };
+
+// The question before a save replaces a file that the load could not read.
+std::string ReplaceUnreadQuestion(const std::filesystem::path &path);
 
 // Writes the count and every row's entry into the file as it is on disk now. All or nothing: on
 // failure the file on disk is unchanged and EIniFileException ("<path> に書き込めません")

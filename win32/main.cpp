@@ -50,10 +50,10 @@ int RunPellmora(HINSTANCE instance, int showCommand)
     } catch (...) {
         single.reset();
     }
-    if (single && single->AlreadyRunning()) {
-        single->ActivateRunning();
+    // One that shows no window within the wait (it hangs, or shows its start-up error) is no
+    // reason to show nothing: this start goes on, as on Linux.
+    if (single && single->AlreadyRunning() && single->ActivateRunning())
         return 0;
-    }
 
     std::optional<TWinsockStartup> winsock;
     if (!StartupStep([&winsock] { winsock.emplace(1, 1); }))
@@ -90,6 +90,8 @@ int RunPellmora(HINSTANCE instance, int showCommand)
         }
         // Tab and Shift+Tab move between the window's controls.
         const HWND window = form->Handle();
+        if (window && form->DialogKey(msg))
+            continue;
         if (window && IsDialogMessageW(window, &msg))
             continue;
         TranslateMessage(&msg);

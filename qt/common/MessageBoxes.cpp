@@ -1,5 +1,7 @@
 #include "qt/common/MessageBoxes.h"
 
+#include <QAbstractButton>
+
 void TQtMessageBoxes::Show(QWidget *parent, const QString &caption, const QString &text,
                            QMessageBox::Icon icon, bool applicationModal)
 {
@@ -21,6 +23,9 @@ QMessageBox::StandardButton TQtMessageBoxes::Ask(QWidget *parent, const QString 
     QMessageBox box(icon, caption, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowModality(applicationModal ? Qt::ApplicationModal : Qt::WindowModal);
+    // As Windows labels them on a Japanese system, whatever Qt's translation would say.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;

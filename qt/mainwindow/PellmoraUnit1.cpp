@@ -12,8 +12,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -50,6 +52,46 @@ protected:
 private:
     const QSize FDesignSize;
     std::function<void()> FOnResize;
+};
+
+// Enter on a focused push button presses it, as the platform's buttons do in a dialog.
+class TEnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *const button = qobject_cast<QPushButton *>(watched);
+        if (!button || (key != Qt::Key_Return && key != Qt::Key_Enter))
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+// A right click in the list does nothing: no selection, no current row, no focus.
+class TRightClickIgnored : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent *>(event)->button() == Qt::RightButton;
+        default:
+            return false;
+        }
+    }
 };
 
 QRect ToQRect(const TRect &rect)
@@ -149,8 +191,12 @@ TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBo
     const std::array<QPushButton *, 4> buttons{Button1, Button2, Button3, Button4};
     for (std::size_t i = 0; i < buttons.size(); ++i)
         BindButton(buttons[i], Command(ButtonTexts[i].Command));
-    for (QPushButton *const button : {Button1, Button2, Button3, Button4})
+    auto *const enterPresses = new TEnterPresses(this);
+    for (QPushButton *const button : {Button1, Button2, Button3, Button4}) {
         button->setAccessibleName(button->text());
+        button->installEventFilter(enterPresses);
+    }
+    ListBox1->viewport()->installEventFilter(new TRightClickIgnored(this));
     setTabOrder(Button1, ListBox1);
     setTabOrder(ListBox1, Button2);
     setTabOrder(Button2, Button3);

@@ -198,6 +198,48 @@ void replace(const TLocation &location, const std::string &temp, const struct st
         throw PosixError();
 }
 
+// Writes bytes over the open file from its start, then cuts it to their length and flushes it.
+TSettingsStamp writeInPlace(int fd, std::string_view bytes)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        throw PosixError();
+    writeAll(fd, bytes);
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
+        throw PosixError();
+    TSettingsStamp stamp;
+    stamp.known = true;
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        fillStamp(stamp, st);
+    stamp.hash = HashBytes(bytes);
+    return stamp;
+}
+
+TReadFailure failureFor(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return TReadFailure::Denied;
+    case EISDIR:
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+        return TReadFailure::NotRegular;
+    default:
+        return TReadFailure::IoError;
+    }
+}
+
+// Marks a file that exists as unread, unless error says there is none.
+void failWith(TFileRead &read, int error)
+{
+    read.failed = error != ENOENT && error != ENOTDIR;
+    read.stamp.existed = read.failed;
+    if (read.failed)
+        read.reason = failureFor(error);
+}
+
 } // namespace
 
 TFileRead ReadFileBytes(const std::filesystem::path &path)
@@ -207,8 +249,7 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     read.stamp.hash = HashBytes({});
     TLocation location;
     if (const int error = locate(path.native(), location); error != 0) {
-        read.failed = error != ENOENT && error != ENOTDIR;
-        read.stamp.existed = read.failed;
+        failWith(read, error);
         return read;
     }
     // Non-blocking, so a FIFO planted at the path can't hang the load; no link is followed here,
@@ -216,14 +257,14 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     const Fd fd(
         ::openat(location.dir.Get(), location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!fd.Valid()) {
-        read.failed = errno != ENOENT && errno != ENOTDIR;
-        read.stamp.existed = read.failed;
+        failWith(read, errno);
         return read;
     }
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         read.failed = true;
         read.stamp.existed = true;
+        read.reason = TReadFailure::NotRegular;
         return read;
     }
     fillStamp(read.stamp, st);
@@ -271,7 +312,12 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
             temp.Reset(::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                 old.Valid() ? 0600 : 0666));
             if (!temp.Valid()) {
-                if (errno != EEXIST)
+                const int error = errno;
+                tempName.clear();
+                // A folder that refuses new files still lets us write the file itself.
+                if (old.Valid() && (error == EACCES || error == EPERM))
+                    return writeInPlace(old.Get(), bytes);
+                if (error != EEXIST)
                     throw PosixError();
                 continue;
             }

@@ -112,6 +112,44 @@ bool writeAll(HANDLE file, std::string_view bytes)
     return true;
 }
 
+// Writes bytes over the file from its start, then cuts it to their length and flushes it.
+std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes)
+{
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!file.Valid() || !writeAll(file.Get(), bytes) || !SetEndOfFile(file.Get()) ||
+        !FlushFileBuffers(file.Get()) || !file.Close())
+        return std::nullopt;
+    // Read back once closed, as the time of the last write may be set at the close.
+    TSettingsStamp stamp;
+    stamp.known = true;
+    Handle written(
+        CreateFileW(target.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (written.Valid() && GetFileInformationByHandle(written.Get(), &info))
+        fillStamp(stamp, info);
+    stamp.hash = HashBytes(bytes);
+    return stamp;
+}
+
+TReadFailure failureFor(DWORD error, const std::filesystem::path &path)
+{
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return TReadFailure::InUse;
+    case ERROR_ACCESS_DENIED: {
+        // A folder at the path is refused as access denied too.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                   ? TReadFailure::NotRegular
+                   : TReadFailure::Denied;
+    }
+    default:
+        return TReadFailure::IoError;
+    }
+}
+
 } // namespace
 
 TFileRead ReadFileBytes(const std::filesystem::path &path)
@@ -124,11 +162,15 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     if (!file.Valid()) {
         const DWORD error = GetLastError();
         read.failed = read.stamp.existed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        if (read.failed)
+            read.reason = failureFor(error, path);
         return read;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &info)) {
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         read.failed = read.stamp.existed = true;
+        read.reason = TReadFailure::NotRegular;
         return read;
     }
     fillStamp(read.stamp, info);
@@ -181,7 +223,13 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         // Write-through and a flush, so the data is on disk before the file takes the old one's place.
         temp.Reset(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-        if (!temp.Valid() && (GetLastError() != ERROR_FILE_EXISTS || attempt > 100))
+        if (temp.Valid())
+            break;
+        const DWORD error = GetLastError();
+        // A folder that refuses new files still lets us write the file itself.
+        if (exists && error == ERROR_ACCESS_DENIED)
+            return writeInPlace(target, bytes);
+        if (error != ERROR_FILE_EXISTS || attempt > 100)
             return std::nullopt;
     }
     removeStaleTemporaries(prefix, base, tempPath.substr(prefix.size()));

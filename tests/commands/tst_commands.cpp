@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "rules/OctetFields.h"
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/MemoryComputerList.h"
 #include "tests/support/RecordingSender.h"
@@ -477,6 +478,75 @@ TEST_F(CommandsTest, AFileAnotherProgramChangedIsOverwrittenOnlyAfterYes)
     EXPECT_EQ(Window.Questions.size(), 2u);
     EXPECT_EQ(StoredNames(Path), std::vector<std::string>{"gamma"});
 }
+
+// ---- A file the load could not read ----
+
+struct UnreadCase
+{
+    const char *name;
+    std::function<void(const std::filesystem::path &)> make;
+    std::string reason; // the first show's message after the path
+    bool replaceable;   // whether a regular file this user may write is there to replace
+};
+
+class UnreadFile : public CommandsTest, public testing::WithParamInterface<UnreadCase>
+{};
+
+// The list is reported, not shown as empty; a change is saved over it only after the question
+// that says so, and No keeps the window open with the file as it was.
+TEST_P(UnreadFile, IsReportedAtFirstShowAndReplacedOnlyAfterYes)
+{
+    const UnreadCase &c = GetParam();
+    c.make(Path);
+    EXPECT_FALSE(Commands().FormShow());
+    EXPECT_EQ(Window.Errors, std::vector<std::string>{PathUtf8(Path) + c.reason});
+    EXPECT_EQ(List.Count(), 0);
+
+    Window.User = [](TFakeDialog &dialog) {
+        dialog.Name = "new";
+        dialog.Octets = MacToOctetTexts(MacA);
+        return true;
+    };
+    Commands().Execute(TCommand::ListAdd);
+    ASSERT_TRUE(Commands().Modified());
+
+    Window.Answer = false;
+    EXPECT_FALSE(Commands().FormClose());
+    EXPECT_EQ(Window.Questions, std::vector<std::string>{ReplaceUnreadQuestion(Path)});
+    EXPECT_EQ(Window.Errors.size(), 1u);
+    EXPECT_TRUE(Commands().Modified());
+
+    Window.Answer = true;
+    if (!c.replaceable) {
+        // Only what the system refuses keeps the window open, and it says so.
+        EXPECT_FALSE(Commands().FormClose());
+        EXPECT_EQ(Window.Errors.back(), PathUtf8(Path) + " に書き込めません.");
+        EXPECT_TRUE(std::filesystem::is_directory(Path));
+        return;
+    }
+    EXPECT_TRUE(Commands().FormClose());
+    EXPECT_EQ(Window.Questions.size(), 2u);
+    EXPECT_EQ(Window.Errors.size(), 1u);
+    EXPECT_FALSE(Commands().Modified());
+    // Replaced whole: nothing of the unread content is left.
+    EXPECT_EQ(StoredNames(Path), std::vector<std::string>{"new"});
+    EXPECT_EQ(TIniFile(Path).ReadSections(), (std::vector<std::string>{"Settings", "ComputerInfo1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadFile,
+    testing::Values(UnreadCase{"larger than 64 MiB",
+                               [](const std::filesystem::path &path) {
+                                   ASSERT_TRUE(WriteFile(path, ThreeComputers));
+                                   std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+                               },
+                               " は大きすぎます (64 MiB まで)", true},
+                    UnreadCase{"a folder at the path",
+                               [](const std::filesystem::path &path) {
+                                   ASSERT_TRUE(std::filesystem::create_directories(path / "inside"));
+                               },
+                               " を読み込めません (通常のファイルではありません)", false}),
+    RowName());
 
 TEST_F(CommandsTest, TheLoadsStampTellsOnlyOfItsOwnPath)
 {

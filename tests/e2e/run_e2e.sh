@@ -3,7 +3,8 @@
 # under its own Xvfb, inside a network namespace with two veth pairs, one holding the default route
 # and one to a LAN without a route, whose far ends (namespaces of their own) record what arrives on
 # UDP 9001. It wakes two computers, adds one through the dialog, quits with "ファイル" -> "終了" and
-# checks the datagrams on both networks, the settings file and the exit code.
+# checks the datagrams on both networks, the settings file and the exit code; then a list too large
+# to read is reported at the start and replaced only after はい at the close.
 # Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
 #
 # usage: run_e2e.sh PROGRAM RECEIVER DATA_DIR
@@ -96,6 +97,53 @@ gui() {
     wait "$app_pid" || status=$?
     app_pid=""
     [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
+
+    # A list too large to read: reported before the window comes up, and after a change the close
+    # asks before replacing it; いいえ (the default) keeps the window, はい replaces it and closes.
+    mkdir -p "$work/large"
+    cp "$data/pellmora.INI" "$work/large/pellmora.INI"
+    truncate -s $(((64 << 20) + 1)) "$work/large/pellmora.INI"
+    (cd "$work/large" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app") >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    local main=""
+    find_box() { # a window titled Pellmora that is not the main window
+        window=$(xdotool search --onlyvisible --name '^Pellmora$' 2>/dev/null | grep -vx "${main:-none}" | head -n1) &&
+            [[ -n "$window" ]]
+    }
+    box_up() { # a box titled Pellmora has the keyboard (no window manager gives it)
+        wait_for 300 find_box || fail "$1"
+        sleep 0.3
+        xdotool windowfocus --sync "$window"
+        sleep 0.2
+    }
+    box_up "a list too large to read was not reported"
+    xdotool key Return
+    main_up() { [[ $(xdotool search --onlyvisible --name '^Pellmora$' 2>/dev/null | wc -l) -eq 1 ]]; }
+    sleep 0.5
+    wait_for 100 main_up || fail "the main window did not come up after the report"
+    find_window '^Pellmora$'
+    main=$window
+    # Button4, "削除": every command is enabled after a failed load; it marks the list changed.
+    click $((175 + 37)) $((top + 96 + 12))
+    click 20 $((top / 2))
+    click 45 $((top + 10))
+    box_up "closing over an unread list did not ask"
+    xdotool key Return
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || fail "いいえ closed the window over an unread list"
+    [[ $(stat -c %s "$work/large/pellmora.INI") -eq $(((64 << 20) + 1)) ]] || fail "いいえ wrote the list"
+    wait_for 100 main_up || fail "the main window is gone after いいえ"
+    click 20 $((top / 2))
+    click 45 $((top + 10))
+    box_up "closing again over an unread list did not ask"
+    xdotool key shift+Tab space
+    wait_for 100 app_gone || fail "the program did not end after はい over an unread list"
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [[ "$status" -eq 0 ]] || fail "exit code $status after はい: $(cat "$work/app.log")"
+    [[ $(tr -d '\r' <"$work/large/pellmora.INI") == $'[Settings]\nComputerCount=0' ]] ||
+        fail "the list after はい: $(head -c 200 "$work/large/pellmora.INI")"
 }
 
 if [[ "${1:-}" == "--gui" ]]; then

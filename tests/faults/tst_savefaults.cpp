@@ -60,6 +60,21 @@ std::string ExpectWriteFailure(const IComputerList &list, const std::filesystem:
     return "the save reported success";
 }
 
+// Empty when the load reports the file unread with the path and then reason, appending nothing,
+// else what happened instead.
+std::string ExpectReadFailure(const std::filesystem::path &path, const std::string &reason)
+{
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, path);
+    } catch (const EIniFileUnreadable &e) {
+        if (e.Message() != PathUtf8(path) + reason)
+            return "message \"" + e.Message() + "\"";
+        return list.Count() == 0 ? std::string() : "the failed load appended rows";
+    }
+    return "the load reported no failure";
+}
+
 // Names in dir other than the given ones.
 std::vector<std::string> Others(const std::filesystem::path &dir, const std::vector<std::string> &known)
 {
@@ -284,8 +299,7 @@ enum class Failure
     FullNoRoom,
     FullSomeRoom,
     FileNotWritable,
-    FileNotReadable,
-    DirRefusesFiles
+    FileNotReadable
 };
 
 struct FailureCase
@@ -324,7 +338,10 @@ TEST_P(FailedSave, ChangesNothing)
         const std::string d = dir.native();
         switch (failure) {
         case Failure::DirectoryAtPath:
-            CHILD_CHECK(Loaded(file).Count() == 0, "a directory loaded rows");
+            if (const std::string why =
+                    ExpectReadFailure(file, " を読み込めません (通常のファイルではありません)");
+                !why.empty())
+                return Fail(why);
             break;
         case Failure::ReadOnlyMount:
         case Failure::ReadOnlyMountNoFile:
@@ -371,17 +388,11 @@ TEST_P(FailedSave, ChangesNothing)
                 return Skip("needs root to become a user who may not read the file");
             if (const std::string why = DropToNobody(); !why.empty())
                 return Skip(why);
-            break;
-        case Failure::DirRefusesFiles:
-            // Another user may go into the directory but make nothing in it; the file is theirs to write.
-            if (::chmod(d.c_str(), 0555) != 0 || ::chmod(file.c_str(), 0666) != 0)
-                return Fail(Errno("chmod"));
-            if (::geteuid() == 0) {
-                if (const std::string why = DropToNobody(); !why.empty())
-                    return Skip(why);
-            } else if (::access(d.c_str(), W_OK) == 0) {
-                return Skip("this user can write the directory anyway");
-            }
+            // The load says why the list isn't there instead of showing none.
+            if (const std::string why =
+                    ExpectReadFailure(file, " を読み込めません (アクセスが拒否されました)");
+                !why.empty())
+                return Fail(why);
             break;
         }
 
@@ -428,9 +439,59 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"full file system, no room at all", Failure::FullNoRoom},
                       FailureCase{"full file system, room for part of the file", Failure::FullSomeRoom},
                       FailureCase{"file this user may not write", Failure::FileNotWritable},
-                      FailureCase{"file this user may write but not read", Failure::FileNotReadable},
-                      FailureCase{"directory refuses new files", Failure::DirRefusesFiles}),
+                      FailureCase{"file this user may write but not read", Failure::FileNotReadable}),
     RowName());
+
+// A folder that refuses new files, with a file in it this user may write: the save can't make its
+// temporary file, so it writes the file in place, as the system's own profile functions would.
+TEST_F(SaveFaults, FolderThatRefusesNewFilesIsSavedInPlace)
+{
+    const std::filesystem::path dir = FDir.FilePath("settings");
+    const std::filesystem::path file = dir / FileName;
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    ASSERT_TRUE(WriteFile(file, OriginalFile()));
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+
+    EXPECT_CHILD(RunInChild([&]() -> TChildResult {
+        if (::geteuid() == 0) {
+            if (const std::string why = DropToNobody(); !why.empty())
+                return Skip(why);
+        }
+        if (::access(dir.c_str(), W_OK) == 0)
+            return Skip("this user can write the directory anyway");
+        TMemoryComputerList list;
+        const TSettingsStamp loaded = LoadComputers(list, file);
+        list.Delete(0);
+        list.Add("four", MacFor(4, 'N'));
+        SaveComputers(list, file, loaded);
+        std::string difference = Difference(Loaded(file), list);
+        CHILD_CHECK(difference.empty(), "saved in place: " + difference);
+        CHILD_CHECK(TIniFile(file).ReadString("Other", "keep", "") == "me", "the unknown section was lost");
+        CHILD_CHECK(Others(dir, {}) == std::vector<std::string>{FileName},
+                    "left behind: " + Joined(Others(dir, {FileName})));
+        // The next save finds its own write, not another program's change, and a shorter file
+        // leaves nothing of the longer one behind it.
+        const std::string longer = ReadFile(file);
+        TMemoryComputerList shorter;
+        shorter.Add("x", MacFor(1, 'X'));
+        TMemoryComputerList reloaded;
+        const TSettingsStamp saved = LoadComputers(reloaded, file);
+        try {
+            SaveComputers(shorter, file, saved);
+        } catch (const Exception &e) {
+            return Fail(std::string("the second save threw ") + e.ClassName() + ": " + e.Message());
+        }
+        difference = Difference(Loaded(file), shorter);
+        CHILD_CHECK(difference.empty(), "saved shorter in place: " + difference);
+        const std::string now = ReadFile(file);
+        CHILD_CHECK(now.size() + 2 == longer.size() &&
+                        now.ends_with("MacAddress=" + MacToHexString(MacFor(4, 'N')) + "\n"),
+                    "the file holds " + now);
+        return Ok();
+    }));
+}
 
 // ---- Another program's file ----
 
@@ -581,10 +642,17 @@ TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
                 return Skip(why);
         }
         TMemoryComputerList loaded;
-        const TSettingsStamp stamp = LoadComputers(loaded, file);
+        TSettingsStamp stamp;
+        if (kind == Shared::ForeignLinkBeforeStart) {
+            // Reported as unread, so the window shows no empty list in its place.
+            if (const std::string why =
+                    ExpectReadFailure(file, " を読み込めません (アクセスが拒否されました)");
+                !why.empty())
+                return Fail("the load through another user's link: " + why);
+        } else {
+            stamp = LoadComputers(loaded, file);
+        }
         const bool followed = kind == Shared::OwnLinkInStickyFolder || kind == Shared::FolderOwnersLink;
-        if (kind == Shared::ForeignLinkBeforeStart)
-            CHILD_CHECK(loaded.Count() == 0, "the load read the victim's file through another user's link");
         if (followed)
             CHILD_CHECK(loaded.Count() == 3, "the load did not follow a link it may follow");
         if (kind == Shared::ForeignLinkAfterLoad) {

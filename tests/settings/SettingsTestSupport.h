@@ -6,12 +6,31 @@
 #include "settings/Settings.h"
 #include "tests/support/MemoryComputerList.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using TRows = std::vector<std::string>;
+
+// A row of the path rule's tables: the working folder and program file give the settings file.
+struct PathCase
+{
+    const char *name;
+    std::string workingDir;
+    std::string program;
+    std::string expected;
+};
+
+// Compared as the system's own path: "/" and "\" alike on Windows.
+inline void ExpectPathRule(const PathCase &c)
+{
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SettingsFilePath(c.workingDir, c.program).lexically_normal(),
+              std::filesystem::path(c.expected).lexically_normal());
+}
 
 // How this system's files store text: Windows writes a value in its ANSI code page where nothing is
 // lost, and a new file with CR LF line ends, as its profile functions do; POSIX writes UTF-8 and LF.

@@ -51,27 +51,12 @@ using SettingsTest = TempDirTest;
 
 // ---- Where the file lives ----
 
-struct PathCase
-{
-    const char *name;
-    std::string workingDir;
-    std::string program;
-    std::string expected;
-    bool windowsOnly = false;
-};
-
 class PathRule : public ::testing::TestWithParam<PathCase>
 {};
 
 TEST_P(PathRule, NamesTheFile)
 {
-    const PathCase &c = GetParam();
-    SCOPED_TRACE(c.name);
-    if (c.windowsOnly && !OnWindows)
-        GTEST_SKIP() << "\"\\\" and the drive colon separate names only on Windows";
-    // Compared as the system's own path: "/" and "\" alike on Windows.
-    EXPECT_EQ(SettingsFilePath(c.workingDir, c.program).lexically_normal(),
-              std::filesystem::path(c.expected).lexically_normal());
+    ExpectPathRule(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,11 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"no extension", "/home/u", "/opt/bin/netwake", "/home/u/netwake.INI"},
         PathCase{"dot in a directory only", "/w", "/opt/v1.2/pellmora", "/w/pellmora.INI"},
         PathCase{"bare name", "/w", "pellmora", "/w/pellmora.INI"},
-        PathCase{"root directory", "/", "/usr/bin/pellmora", "/pellmora.INI"},
-        PathCase{"backslash", "C:\\Users\\u", "C:\\Program Files\\v1.2\\netwake.exe",
-                 "C:\\Users\\u\\netwake.INI", true},
-        PathCase{"drive colon", "C:\\w", "D:net.wake.exe", "C:\\w\\net.wake.INI", true},
-        PathCase{"drive root", "C:\\", "C:\\pellmora.exe", "C:\\pellmora.INI", true}),
+        PathCase{"root directory", "/", "/usr/bin/pellmora", "/pellmora.INI"}),
     RowName());
 
 TEST_F(SettingsTest, CurrentPathUsesWorkingDirectoryAndProgramName)
@@ -552,35 +533,6 @@ TEST_F(SettingsTest, FailedSaveNamesTheFile)
     EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
 }
 
-// A read-only settings file fails the save on its first write, naming the
-// file, and stays as it was.
-TEST_F(SettingsTest, ReadOnlyFileRefusesTheSave)
-{
-    const std::string old = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n";
-    ASSERT_TRUE(WriteFile(Path(), old));
-    std::filesystem::permissions(Path(),
-                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                     std::filesystem::perms::others_write,
-                                 std::filesystem::perm_options::remove);
-    if (std::ofstream(Path(), std::ios::app)) {
-        std::filesystem::permissions(Path(), std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::add);
-        GTEST_SKIP() << "this user may write a read-only file (root, also under Wine)";
-    }
-    TMemoryComputerList list;
-    list.Add("NAS", TBytes(6, 0x02));
-    try {
-        SaveComputers(list, Path());
-        ADD_FAILURE() << "the save reported success";
-    } catch (const EIniFileException &e) {
-        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " に書き込めません");
-    }
-    EXPECT_EQ(ReadFile(Path()), old);
-    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
-    std::filesystem::permissions(Path(), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-}
-
 // ---- A file changed since the load ----
 
 struct ChangedCase
@@ -730,6 +682,31 @@ TEST_P(TooLargeFile, RefusedAtLoadAndSave)
     }
     EXPECT_EQ(std::filesystem::file_size(Path()), GetParam().size);
     EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+
+    // Told to replace it, the save writes the list alone in its place.
+    SaveComputers(list, Path(), TSettingsStamp(), TSaveMode::Replace);
+    EXPECT_EQ(LoadedRows(Path()), TRows{"b|020202020202"});
+    EXPECT_EQ(TIniFile(Path()).ReadSections(), (std::vector<std::string>{"Settings", "ComputerInfo1"}));
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+}
+
+// A folder at the path is no list: the load says so instead of showing an empty one, and no save
+// replaces it.
+TEST_F(SettingsTest, FolderAtThePathIsReportedAtLoad)
+{
+    ASSERT_TRUE(std::filesystem::create_directories(Path() / "inside"));
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, Path());
+        ADD_FAILURE() << "the load reported no failure";
+    } catch (const EIniFileUnreadable &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (通常のファイルではありません)");
+        EXPECT_STREQ(e.ClassName(), "EIniFileUnreadable");
+    }
+    EXPECT_EQ(list.Count(), 0);
+    list.Add("b", TBytes(6, 0x02));
+    EXPECT_THROW(SaveComputers(list, Path(), TSettingsStamp(), TSaveMode::Replace), EIniFileException);
+    EXPECT_TRUE(std::filesystem::is_directory(Path() / "inside"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TooLargeFile,

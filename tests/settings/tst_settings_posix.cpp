@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -26,6 +27,59 @@ namespace {
 using TableRows::PrintTo;
 
 using SettingsPosixTest = TempDirTest;
+
+// A FIFO planted at the path neither hangs the load nor looks like an empty list.
+TEST_F(SettingsPosixTest, FifoAtThePathIsReportedAtLoad)
+{
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, Path());
+        ADD_FAILURE() << "the load reported no failure";
+    } catch (const EIniFileUnreadable &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (通常のファイルではありません)");
+    }
+    EXPECT_EQ(list.Count(), 0);
+}
+
+// A read-only settings file of the user's own fails the save on its first write, naming the file,
+// and stays as it was. Root may write any file, so as root the case runs as a user of its own.
+TEST_F(SettingsPosixTest, ReadOnlyFileRefusesTheSave)
+{
+    const std::string old = "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=old\n";
+    ASSERT_TRUE(WriteFile(Path(), old));
+    // The temporary folder may be private; the user must reach into it.
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
+    const support::TChildResult result = support::RunInChild([&]() -> support::TChildResult {
+        if (::geteuid() == 0) {
+            // A user id no account has: only the file's mode decides.
+            constexpr uid_t User = 47011;
+            if (::chown(Path().c_str(), User, User) != 0 || ::chown(FDir.Path().c_str(), User, User) != 0)
+                return support::Fail(support::Errno("chown"));
+            if (::setgroups(0, nullptr) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
+                return support::Skip(support::Errno("can't become an unprivileged user"));
+        }
+        if (::chmod(Path().c_str(), 0444) != 0)
+            return support::Fail(support::Errno("chmod"));
+        if (::access(Path().c_str(), W_OK) == 0)
+            return support::Skip("this user may write a read-only file");
+        TMemoryComputerList list;
+        list.Add("NAS", TBytes(6, 0x02));
+        try {
+            SaveComputers(list, Path());
+            return support::Fail("the save reported success");
+        } catch (const EIniFileException &e) {
+            if (e.Message() != PathUtf8(Path()) + " に書き込めません")
+                return support::Fail("message \"" + e.Message() + "\"");
+        }
+        return support::Ok();
+    });
+    if (result.kind == support::TChildResult::Skip)
+        GTEST_SKIP() << result.text;
+    ASSERT_EQ(result.kind, support::TChildResult::Ok) << result.text;
+    EXPECT_EQ(ReadFile(Path()), old);
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+}
 
 TEST_F(SettingsPosixTest, NewFileTakesTheUmask)
 {

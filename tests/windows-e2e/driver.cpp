@@ -23,10 +23,19 @@
 //   point CONTROL                         screen point in the middle of a control
 //   shortcut PATH.lnk                     a shortcut's target, arguments and working folder
 //   send-udp 127.x.y.z PORT TEXT          one datagram, for the wineserver check (loopback only)
+//   focus-main                            the main window's control that has the focus
+//   main-style                            whether the main window clips its children
+//   steal-focus                           activates a window of the driver's own for a moment
+//   hold-instance FOLDER SECONDS          holds the settings file's instance, as a first start that
+//                                         shows no window; prints "held" once it does
+//   hold-file PATH SECONDS                holds the file open without sharing, as a sync client
+//                                         does for a moment; prints "held" once it does
 //
 // Exit status: 0 done, 1 not found or timed out, 2 usage, 3 the control is disabled.
+#include "settings/Settings.h"
 #include "win32/common/ControlIds.h"
 #include "win32/common/WideText.h"
+#include "win32/startup/SingleInstance.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -578,6 +587,82 @@ int Shortcut(const wchar_t *path)
     return status;
 }
 
+int FocusMain()
+{
+    HWND main = MainOrFail();
+    if (!main)
+        return 1;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) || !info.hwndFocus)
+        Print(L"none");
+    else if (info.hwndFocus == ListOf(main))
+        Print(L"ListBox1");
+    else if (GetParent(info.hwndFocus) == main)
+        Print(NameOf(Buttons, GetDlgCtrlID(info.hwndFocus)));
+    else
+        Print(info.hwndFocus == main ? L"main" : L"elsewhere");
+    return 0;
+}
+
+int MainStyle()
+{
+    HWND main = MainOrFail();
+    if (!main)
+        return 1;
+    const LONG_PTR style = GetWindowLongPtrW(main, GWL_STYLE);
+    Print(L"clipchildren=" + std::to_wstring((style & WS_CLIPCHILDREN) ? 1 : 0));
+    return 0;
+}
+
+// As the user switching to another program and back: a window of ours takes the activation for a
+// moment, then goes.
+int StealFocus()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PellmoraDriverFocus";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"driver", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  0, 0, 100, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window)
+        return Fail(L"no window of our own");
+    SetForegroundWindow(window);
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < 500) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        Sleep(PollMs);
+    }
+    const bool took = GetForegroundWindow() == window;
+    DestroyWindow(window);
+    return took ? 0 : Fail(L"our window never became the active one");
+}
+
+int HoldInstance(const wchar_t *folder, const wchar_t *seconds)
+{
+    const TSingleInstance single(SettingsInstanceKey(std::filesystem::path(folder) / L"pellmora.INI"));
+    if (single.AlreadyRunning())
+        return Fail(L"another start holds the instance");
+    Print(L"held");
+    Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+    return 0;
+}
+
+int HoldFile(const wchar_t *path, const wchar_t *seconds)
+{
+    const HANDLE file =
+        CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(L"can't open " + std::wstring(path));
+    Print(L"held");
+    Sleep(static_cast<DWORD>(_wtoi(seconds)) * 1000);
+    CloseHandle(file);
+    return 0;
+}
+
 int Usage()
 {
     return Fail(L"usage: driver COMMAND [ARGS] (see driver.cpp)", 2);
@@ -651,5 +736,15 @@ int wmain(int argc, wchar_t **argv)
         return Shortcut(args[0]);
     if (command == L"send-udp" && extra == 3)
         return SendUdp(args[0], args[1], args[2]);
+    if (command == L"focus-main" && extra == 0)
+        return FocusMain();
+    if (command == L"main-style" && extra == 0)
+        return MainStyle();
+    if (command == L"steal-focus" && extra == 0)
+        return StealFocus();
+    if (command == L"hold-file" && extra == 2)
+        return HoldFile(args[0], args[1]);
+    if (command == L"hold-instance" && extra == 2)
+        return HoldInstance(args[0], args[1]);
     return Usage();
 }

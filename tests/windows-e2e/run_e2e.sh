@@ -17,7 +17,10 @@
 #      profile functions write a new file);
 #   5. the file changed by another program meanwhile: closing asks; No keeps the window, Yes saves;
 #   6. a second start on the same list ends at once with 0, the first runs on; 7. a start in
-#      another folder runs beside it.
+#      another folder runs beside it; 8. a start whose first shows no window starts anyway;
+#   9. a list held open by another program: reported at the start, replaced only after はい.
+# Throughout, where the focus goes: back to the control that had it after the dialog and a box,
+# back to the dialog's field when it is activated again, not on after a refused key.
 # Names are expected in the ANSI code page where they convert (CP932 under a Japanese locale).
 # Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
 #
@@ -107,6 +110,18 @@ inside() {
         xdotool key --delay 60 "$@"
         sleep 0.1
     }
+    click_control() { # a real mouse click in the middle of a control
+        local x y
+        read -r x y < <(drv point "$1") || fail "no control $1"
+        xdotool mousemove --sync "$x" "$y" click 1
+        sleep 0.3
+    }
+    main_up() { # the main window has the keyboard again
+        local window
+        window=$(xdotool search --name '^Pellmora$' | head -n1)
+        xdotool windowfocus --sync "$window"
+        wait_for 50 x_focused Pellmora || fail "the main window did not get the keyboard"
+    }
 
     # A name is written in the ANSI code page where it converts, as Windows' profile functions do.
     local acp
@@ -158,8 +173,9 @@ inside() {
     wait_datagrams 9
     expect "datagrams of the wake from the menu" "$bravo"$'\n'"$bravo"$'\n'"$bravo" tail -n 3 "$work/datagrams"
 
+    expect "the main window clips its children" "clipchildren=1" drv main-style
     # "追加" with the keyboard: OK with everything empty, then with two octets missing.
-    drv click Button2 || fail "追加 could not be clicked"
+    click_control Button2
     dialog_up 追加
     expect "the dialog as it opens" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit' drv dialog 追加
     key Return
@@ -167,12 +183,22 @@ inside() {
     expect "the box for the empty name" $'text=Computer Nameを入力してください\nicon=0\nbutton=1 OK' drv box 入力エラー
     drv dismiss 入力エラー || fail "the box did not go"
     expect "the dialog after the box" $'name=\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit' drv dialog 追加
-    typed "Added PC"
+    typed "Added"
+    # Switched away and back, the dialog gives the focus back to the field, caret where it was.
+    drv steal-focus || fail "the dialog could not be deactivated"
+    dialog_up 追加
+    expect "the dialog activated again" $'name=Added\nmac=[] [] [] [] [] []\nfocus=ComputerNameEdit' drv dialog 追加
+    typed " PC"
     key Tab
     # Upper-case letters, ":" and "g" are dropped; two digits move on to the next octet.
     typed "a1:B"
     typed "bG2c3"
     typed "d4"
+    # A key a full field refuses changes nothing, so it does not move the focus on.
+    key shift+Tab End
+    typed "9"
+    expect "a refused key in a full field" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit4' drv dialog 追加
+    key Tab
     expect "the dialog with four octets typed" $'name=Added PC\nmac=[a1] [b2] [c3] [d4] [] []\nfocus=MacEdit5' drv dialog 追加
     key Return
     drv wait-box 入力エラー || fail "no 入力エラー box for the missing octets"
@@ -187,6 +213,20 @@ inside() {
     expect "rows after the add" $'Alpha\n会議室のNAS\nCharlie\nAdded PC' drv rows
     expect "selection after the add" "1" drv selected
     expect "command states after the add" "$S1" drv states
+    # The focus is back on the button that opened the dialog; the arrows go round the buttons and
+    # Enter presses the focused one.
+    expect "the focus after the dialog" "Button2" drv focus-main
+    main_up
+    key Down
+    expect "the focus after Down" "Button3" drv focus-main
+    key Up Up
+    expect "the focus after Up twice" "Button1" drv focus-main
+    key Down
+    key Return
+    dialog_up 追加
+    drv click Cancel || fail "Cancel could not be clicked"
+    drv wait-gone-dialog 追加 || fail "Cancel did not close the dialog"
+    expect "the focus after a cancelled dialog" "Button2" drv focus-main
 
     # "削除" from the menu: the first and the third row.
     click_row 0
@@ -258,6 +298,8 @@ inside() {
     click_row 0
     drv menu N7 || fail "編集 → 削除 could not be chosen"
     expect "rows after deleting one" $'会議室のNAS\nCharlie' drv rows
+    click_row 0
+    expect "the focus on the list" "ListBox1" drv focus-main
     printf '[Other]\r\nKey=theirs\r\n' >>"$work/run5/pellmora.INI"
     cp "$work/run5/pellmora.INI" "$work/theirs.INI"
     drv close
@@ -271,6 +313,7 @@ inside() {
     sleep 0.5
     kill -0 "$app_pid" 2>/dev/null || fail "No closed the window"
     expect "rows after No" $'会議室のNAS\nCharlie' drv rows
+    expect "the focus after the box" "ListBox1" drv focus-main
     cmp "$work/run5/pellmora.INI" "$work/theirs.INI" || fail "No wrote the file"
     drv close
     drv wait-box Pellmora || fail "closing again did not ask"
@@ -302,6 +345,55 @@ inside() {
     ended "closing both"
     expect "the first list's inode, time and size" "$before" stat -c '%i %Y %s' "$work/run6/pellmora.INI"
     expect "files of the list in another folder" "" ls -A "$work/run7"
+
+    # 8. A first start that shows no window within the wait (it hangs): the second starts anyway.
+    mkdir -p "$work/run8"
+    (cd "$work/run8" && exec wine "$driver" hold-instance . 60) >"$work/hold.out" 2>>"$work/driver.log" &
+    local holder=$!
+    wait_for 300 grep -qx held "$work/hold.out" || fail "the driver did not take the instance"
+    start "$work/run8"
+    expect "main windows beside a first start without one" "1" drv main-count
+    drv close
+    ended "the start beside a first start without a window"
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+
+    # 9. A list another program holds open at the start: reported before the window comes up, never
+    # shown as empty; after a change the close asks before replacing it, いいえ keeps the window.
+    mkdir -p "$work/run9"
+    cp "$data/pellmora.INI" "$work/run9/pellmora.INI"
+    (cd "$work/run9" && exec wine "$driver" hold-file pellmora.INI 120) >"$work/hold-file.out" 2>>"$work/driver.log" &
+    holder=$!
+    wait_for 300 grep -qx held "$work/hold-file.out" || fail "the driver did not hold the file"
+    (cd "$work/run9" && exec wine "$program") >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    drv wait-box Pellmora || fail "a list held open was not reported"
+    local report
+    report=$(drv box Pellmora)
+    [[ $report == *'pellmora.INI を読み込めません (他のプログラムが使用中です)'* && $report == *$'button=1 '* ]] ||
+        fail "the report of a list held open:"$'\n'"$report"
+    drv dismiss Pellmora || fail "the report could not be dismissed"
+    drv wait-main || fail "the main window did not come up after the report"
+    expect "rows of a list held open" "" drv rows
+    drv menu N7 || fail "編集 → 削除 could not be chosen"
+    drv close
+    drv wait-box Pellmora || fail "closing over an unread list did not ask"
+    question=$(drv box Pellmora)
+    [[ $question == *'pellmora.INI の内容は読み込まれていません。'*'置き換えますか?'* &&
+        $question == *$'button=6 '* && $question == *$'button=7 '* ]] ||
+        fail "the question over an unread list:"$'\n'"$question"
+    drv dismiss Pellmora no || fail "No could not be pressed"
+    sleep 0.5
+    kill -0 "$app_pid" 2>/dev/null || fail "No closed the window over an unread list"
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    cmp "$work/run9/pellmora.INI" "$data/pellmora.INI" || fail "No wrote the unread list"
+    drv close
+    drv wait-box Pellmora || fail "closing again over an unread list did not ask"
+    drv dismiss Pellmora yes || fail "Yes could not be pressed"
+    ended "Yes over an unread list"
+    saved=$(tr -d '\r' <"$work/run9/pellmora.INI")
+    [[ $saved == $'[Settings]\nComputerCount=0' ]] || fail "the file after Yes over an unread list:"$'\n'"$saved"
 
     [[ $(datagrams) -eq 12 ]] || fail "datagrams arrived after the wakes: $(datagrams) in all"
     cmp -s "$work/datagrams" "$work/lan-datagrams" || fail "the LAN's datagrams differ at the end"

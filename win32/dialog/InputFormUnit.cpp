@@ -230,6 +230,7 @@ bool TInputForm::ShowModal()
     FModalResult = 0;
     FPendingResult = 0;
     CentreOverOwner();
+    FFocus = nullptr;
     const TModalLoop loop{FHandle, FOwner, [this] { return FModalResult != 0; },
                           [this](const MSG &msg) {
                               try {
@@ -328,6 +329,13 @@ bool TInputForm::MacEditKeyPress(wchar_t Key) const
 
 void TInputForm::MacEditChange(HWND Sender)
 {
+    // A refused key in a full field may still report a change: only a new text counts.
+    const int index = GetDlgCtrlID(Sender) - IdMacEdit1;
+    std::wstring text = WindowTextWide(Sender);
+    std::wstring &before = FOctetTexts.at(static_cast<std::size_t>(index));
+    if (text == before)
+        return;
+    before = std::move(text);
     const int length = GetWindowTextLengthW(Sender);
     // The caller fills the fields before showing the dialog; that must not move the focus.
     if (!OctetAutoAdvances(IsWindowVisible(FHandle) != FALSE,
@@ -345,8 +353,16 @@ void TInputForm::FocusControl(HWND control)
         SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
+void TInputForm::RememberFocus()
+{
+    const HWND focus = GetFocus();
+    if (focus && IsChild(FHandle, focus))
+        FFocus = focus;
+}
+
 void TInputForm::ShowError(const std::exception &error)
 {
+    RememberFocus();
     const std::wstring text = Utf8ToWide(AppendPeriod(ErrorMessage(error)));
     const std::wstring caption = Utf8ToWide(ApplicationTitle);
     MessageBoxW(FHandle, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | MB_APPLMODAL);
@@ -377,6 +393,17 @@ LRESULT TInputForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case DM_GETDEFID:
         return MAKELRESULT(FOkIsDefault ? IDOK : IDCANCEL, DC_HASDEFID);
+    case WM_ACTIVATE:
+        // Activated again (Alt+Tab, a click on the title bar), the field that had the focus takes
+        // it back, caret and selection as they were; a box of ours has disabled the dialog first.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (IsWindowEnabled(FHandle))
+                RememberFocus();
+        } else if (!HIWORD(wParam) && FFocus && IsWindow(FFocus) && IsWindowEnabled(FFocus)) {
+            SetFocus(FFocus);
+            return 0;
+        }
+        break;
     case WM_DPICHANGED: {
         ApplyDpi(HIWORD(wParam));
         MoveToSuggestedRect(FHandle, lParam);

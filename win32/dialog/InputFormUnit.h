@@ -60,6 +60,8 @@ private:
     bool MacEditKeyPress(wchar_t Key) const;
     void MacEditChange(HWND Sender);
     void FocusControl(HWND control);
+    // Remembers the focused control, for the dialog's next activation.
+    void RememberFocus();
     HWND FieldHandle(int field) const;
     void ShowError(const std::exception &error);
 
@@ -71,6 +73,10 @@ private:
     int FPendingResult = 0;
     int FModalResult = 0;
     bool FOkIsDefault = true;
+    // The control that had the focus when the dialog was last deactivated or showed a box.
+    HWND FFocus = nullptr;
+    // Each octet field's text at its last change, so only a real change moves the focus on.
+    std::array<std::wstring, 6> FOctetTexts;
 
     HWND Label1 = nullptr;
     HWND ComputerNameEdit = nullptr;

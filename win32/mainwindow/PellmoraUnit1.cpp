@@ -10,11 +10,15 @@
 #include "win32/common/WindowObject.h"
 #include "win32/dialog/InputFormUnit.h"
 
+#include <algorithm>
+#include <iterator>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
 
-constexpr DWORD MainWindowStyle = WS_OVERLAPPEDWINDOW;
+// Clipping the children keeps the window's background from painting over its buttons on a resize.
+constexpr DWORD MainWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD MainWindowExStyle = 0;
 
 HMENU ControlId(int id)
@@ -175,11 +179,13 @@ void TForm1::HandleException(const std::exception &error)
 
 std::unique_ptr<IEntryDialog> TForm1::CreateInputForm()
 {
+    RememberFocus();
     return std::make_unique<TInputForm>(FHandle, FInstance);
 }
 
 void TForm1::ShowErrorBox(const std::string &text)
 {
+    RememberFocus();
     try {
         const std::wstring wide = Utf8ToWide(text);
         const std::wstring caption = Utf8ToWide(ApplicationTitle);
@@ -191,6 +197,7 @@ void TForm1::ShowErrorBox(const std::string &text)
 
 bool TForm1::AskYesNo(const std::string &text)
 {
+    RememberFocus();
     const std::wstring wide = Utf8ToWide(text);
     const std::wstring caption = Utf8ToWide(ApplicationTitle);
     return MessageBoxW(FHandle, wide.c_str(), caption.c_str(),
@@ -223,6 +230,61 @@ void TForm1::FocusFirstTabStop()
             SetFocus(control);
             return;
         }
+    }
+}
+
+void TForm1::RememberFocus()
+{
+    const HWND focus = GetFocus();
+    if (FHandle && focus && IsChild(FHandle, focus))
+        FFocus = focus;
+}
+
+void TForm1::RestoreFocus()
+{
+    if (FFocus && IsWindow(FFocus) && IsWindowEnabled(FFocus)) {
+        SetFocus(FFocus);
+        return;
+    }
+    // A button greyed meanwhile (the selection changed): the next control in tab order.
+    const HWND next = FFocus && IsWindow(FFocus) ? GetNextDlgTabItem(FHandle, FFocus, FALSE) : nullptr;
+    if (next && IsWindowEnabled(next))
+        SetFocus(next);
+    else
+        FocusFirstTabStop();
+}
+
+bool TForm1::DialogKey(const MSG &msg)
+{
+    if (msg.message != WM_KEYDOWN || !ListBox1)
+        return false;
+    const HWND buttons[] = {Button1, Button2, Button3, Button4};
+    const auto at = std::find(std::begin(buttons), std::end(buttons), msg.hwnd);
+    if (at == std::end(buttons) || msg.hwnd != GetFocus())
+        return false;
+    const auto index = static_cast<std::size_t>(at - std::begin(buttons));
+    switch (msg.wParam) {
+    case VK_RETURN:
+        // As a push button of the system's dialogs: Enter presses the focused one.
+        FCommands->Execute(ButtonTexts[index].Command);
+        return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: {
+        // The buttons are one group: the arrows go round it, past the greyed ones.
+        const bool back = msg.wParam == VK_LEFT || msg.wParam == VK_UP;
+        for (std::size_t step = 1; step < std::size(buttons); ++step) {
+            const std::size_t next = (index + (back ? std::size(buttons) - step : step)) % std::size(buttons);
+            if (IsWindowEnabled(buttons[next])) {
+                SetFocus(buttons[next]);
+                break;
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -359,24 +421,16 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         // While a modal dialog or box has disabled the window, the focus is theirs.
         if (!IsWindowEnabled(FHandle))
             break;
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(FHandle, focus))
-                FFocus = focus;
-        } else if (!HIWORD(wParam)) {
-            if (FFocus && IsWindow(FFocus) && IsWindowEnabled(FFocus))
-                SetFocus(FFocus);
-            else
-                FocusFirstTabStop();
-        }
+        if (LOWORD(wParam) == WA_INACTIVE)
+            RememberFocus();
+        else if (!HIWORD(wParam))
+            RestoreFocus();
         return 0;
     case WM_SETFOCUS:
         if (!IsWindowEnabled(FHandle))
             break;
-        if (FFocus && IsWindow(FFocus) && IsWindowEnabled(FFocus))
-            SetFocus(FFocus);
-        else if (ListBox1)
-            FocusFirstTabStop();
+        if (ListBox1)
+            RestoreFocus();
         return 0;
     default:
         break;

@@ -60,6 +60,10 @@ public:
     // Marks the window as the one of this settings file, for a second start to find it.
     void SetInstanceKey(std::uint64_t key);
 
+    // Keys the main window takes before the dialog manager: Enter presses the focused button,
+    // the arrow keys move between the buttons. True when taken.
+    bool DialogKey(const MSG &msg);
+
     // The default error box: the message (AppendPeriod) under the application title, error icon,
     // one OK button, modal to the application.
     void HandleException(const std::exception &error);
@@ -79,6 +83,11 @@ private:
     void ApplyDpi(unsigned dpi);
     void Anchor();
     void FocusFirstTabStop();
+    // Remembers the focused control before a dialog or box disables the window, which takes the
+    // focus away before the window hears it is deactivated.
+    void RememberFocus();
+    // Gives the focus back to the remembered control, or the next enabled one in tab order.
+    void RestoreFocus();
 
     const HINSTANCE FInstance;
     const SettingsPathProvider FSettingsPath;
@@ -99,7 +108,7 @@ private:
     // Made once the list and the UDP client exist.
     std::unique_ptr<TMainWindowCommands> FCommands;
 
-    HWND FFocus = nullptr; // the control that had the focus when the window was last deactivated
+    HWND FFocus = nullptr; // the control that had the focus when the window last lost it
     bool FShown = false;
     bool FKeyed = false;
 };

@@ -940,11 +940,15 @@ void tst_InputForm::realQuestionHasYesAndNoWithNoTheDefault()
     Qt::WindowModality modality = Qt::NonModal;
     QPushButton *defaultButton = nullptr;
     QPushButton *noButton = nullptr;
+    QString yesText;
+    QString noText;
     QTimer::singleShot(0, this, [&] {
         QMessageBox *const box = FForm->findChild<QMessageBox *>();
         if (!box)
             return;
         buttons = box->standardButtons();
+        yesText = box->button(QMessageBox::Yes)->text();
+        noText = box->button(QMessageBox::No)->text();
         icon = box->icon();
         modality = box->windowModality();
         defaultButton = box->defaultButton();
@@ -965,6 +969,9 @@ void tst_InputForm::realQuestionHasYesAndNoWithNoTheDefault()
     QCOMPARE(modality, Qt::ApplicationModal);
     QVERIFY(noButton);
     QCOMPARE(defaultButton, noButton);
+    // As Windows shows them on a Japanese system.
+    QCOMPARE(yesText, QStringLiteral("はい"));
+    QCOMPARE(noText, QStringLiteral("いいえ"));
 }
 
 QTEST_MAIN(tst_InputForm)

@@ -326,6 +326,12 @@ private slots:
             << QStringList{"click 0", "shift 3", "type b"} << QList<int>{1} << true << true << true;
         QTest::addRow("typing without a match")
             << QStringList{"click 0", "ctrl 1", "type x"} << QList<int>{0, 1} << true << false << true;
+        // A right click does nothing more.
+        QTest::addRow("right click") << QStringList{"right 1"} << QList<int>{} << false << false << false;
+        QTest::addRow("right click beside a selection")
+            << QStringList{"click 0", "right 2"} << QList<int>{0} << true << true << true;
+        QTest::addRow("right click into a range") << QStringList{"click 0", "shift 2", "right 1", "right 3"}
+                                                  << QList<int>{0, 1, 2} << true << false << true;
     }
     void commandStatesFollowUserSelection()
     {
@@ -349,9 +355,29 @@ private slots:
                 QTest::keyClick(List(), Qt::Key_Down, Qt::ShiftModifier);
             else if (parts[0] == "type")
                 QTest::keyClicks(List(), parts[1]);
+            else if (parts[0] == "right")
+                QTest::mouseClick(List()->viewport(), Qt::RightButton, Qt::NoModifier,
+                                  List()->visualRect(List()->model()->index(parts[1].toInt(), 0)).center());
         }
         QCOMPARE(QInts(SelectedRows(*List())), selected);
         CheckStates(wake, edit, remove);
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addRow("Return") << int(Qt::Key_Return);
+        QTest::addRow("Enter on the keypad") << int(Qt::Key_Enter);
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        Open(QStringLiteral("three.INI"));
+        ClickRow(0);
+        Button("Button1")->setFocus();
+        QTest::keyClick(Button("Button1"), Qt::Key(key));
+        QCOMPARE(int(FSent->Sent.size()), 3);
+        QVERIFY(FBoxes->Boxes.isEmpty());
     }
 
     void deleteRemovesSelectedRowsAndCloseSavesTheRest()
