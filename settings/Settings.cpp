@@ -150,6 +150,14 @@ std::string MacToHexString(const TBytes &mac)
 
 TBytes HexStringToMac(std::string_view text)
 {
+    // Stored text is hex digits alone: each byte is one unit, so no copy is needed to read it.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
+        TBytes mac(text.size() / 2, 0);
+        for (std::size_t k = 0; k < mac.size(); ++k)
+            mac[k] =
+                static_cast<std::uint8_t>(HexDigitValue(text[2 * k]) << 4 | HexDigitValue(text[2 * k + 1]));
+        return mac;
+    }
     std::u32string digits = utf16Units(text);
     // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
     if (isHandWritten(digits))
@@ -200,14 +208,16 @@ TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &p
     }
 
     const int last = LoadBound(count, std::move(stored));
+    const TAppendRun run(list, last);
     std::string section;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
         setEntrySection(section, i);
         info->ComputerName = ini.ReadString(section, NameKey, std::string());
         info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, std::string()));
-        const std::string text = info->ComputerName;
-        list.Append(text, std::move(info));
+        // The list copies the text; the record itself moves in.
+        const TComputerInfo &record = *info;
+        list.Append(record.ComputerName, std::move(info));
     }
     return ini.Stamp();
 }
@@ -226,7 +236,7 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
     for (int i = 0; i < count; ++i) {
         const TComputerInfo *info = list.Record(i);
         setEntrySection(section, i + 1);
-        ini.WriteString(section, NameKey, info ? info->ComputerName : std::string());
+        ini.WriteString(section, NameKey, info ? std::string_view(info->ComputerName) : std::string_view());
         ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : std::string());
     }
     ini.UpdateFile();
