@@ -21,4 +21,33 @@ public:
     // Appends an unselected row that takes ownership of the record. Throws EOutOfResources when the
     // list can't take another row; the record is then destroyed.
     virtual void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) = 0;
+
+    // How many rows are selected. A control that keeps the count answers in one call.
+    virtual int SelectedCount() const
+    {
+        int selected = 0;
+        for (int i = 0; i < Count(); ++i) {
+            if (Selected(i))
+                ++selected;
+        }
+        return selected;
+    }
+
+    // A run of about `rows` appends begins or ends (TAppendRun pairs them, also when an append
+    // throws): a control may reserve room and hold its drawing and notices until the run ends.
+    virtual void BeginAppendRun(int rows) { static_cast<void>(rows); }
+    virtual void EndAppendRun() {}
+};
+
+// The appends made in its lifetime are one run.
+class TAppendRun
+{
+public:
+    TAppendRun(IComputerList &list, int rows) : FList(list) { FList.BeginAppendRun(rows); }
+    ~TAppendRun() { FList.EndAppendRun(); }
+    TAppendRun(const TAppendRun &) = delete;
+    TAppendRun &operator=(const TAppendRun &) = delete;
+
+private:
+    IComputerList &FList;
 };

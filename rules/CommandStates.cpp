@@ -11,12 +11,7 @@ TCommandStates CommandStatesFor(int selectedRows)
 
 int CountSelectedRows(const IComputerList &list)
 {
-    int selected = 0;
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Selected(i))
-            ++selected;
-    }
-    return selected;
+    return list.SelectedCount();
 }
 
 TCommandStates CommandStatesFor(const IComputerList &list)

@@ -16,7 +16,7 @@ struct TCommandStates
 
 TCommandStates CommandStatesFor(int selectedRows);
 
-// The number of selected rows, testing every row from the first to the last.
+// The number of selected rows, as the list counts them (IComputerList::SelectedCount).
 int CountSelectedRows(const IComputerList &list);
 
 // CommandStatesFor(CountSelectedRows(list)).

@@ -203,6 +203,9 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
         if (!IniValueText(line.text.substr(prefix)).empty())
             while (prefix < line.text.size() && IsIniBlank(line.text[prefix]))
                 ++prefix;
+        // A save over the same list writes most values unchanged: the line stays as it is.
+        if (line.text.substr(prefix) == stored)
+            return;
         std::string text;
         text.reserve(prefix + stored.size());
         text.append(line.text.substr(0, prefix)).append(stored);

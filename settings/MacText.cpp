@@ -68,6 +68,14 @@ std::string MacToHexString(const TBytes &mac)
 
 TBytes HexStringToMac(std::string_view text)
 {
+    // Stored text is hex digits alone: each byte is one unit, so no copy is needed to read it.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
+        TBytes mac(text.size() / 2, 0);
+        for (std::size_t k = 0; k < mac.size(); ++k)
+            mac[k] =
+                static_cast<std::uint8_t>(HexDigitValue(text[2 * k]) << 4 | HexDigitValue(text[2 * k + 1]));
+        return mac;
+    }
     std::u32string digits = utf16Units(text);
     // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
     if (isHandWritten(digits))

@@ -112,14 +112,16 @@ TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &p
     }
 
     const int last = LoadBound(count, std::move(stored));
+    const TAppendRun run(list, last);
     std::string section;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
         setEntrySection(section, i);
         info->ComputerName = ini.ReadString(section, NameKey, std::string());
         info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, std::string()));
-        const std::string text = info->ComputerName;
-        list.Append(text, std::move(info));
+        // The list copies the text; the record itself moves in.
+        const TComputerInfo &record = *info;
+        list.Append(record.ComputerName, std::move(info));
     }
     return ini.Stamp();
 }
@@ -140,7 +142,7 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
     for (int i = 0; i < count; ++i) {
         const TComputerInfo *info = list.Record(i);
         setEntrySection(section, i + 1);
-        ini.WriteString(section, NameKey, info ? info->ComputerName : std::string());
+        ini.WriteString(section, NameKey, info ? std::string_view(info->ComputerName) : std::string_view());
         ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : std::string());
     }
     ini.UpdateFile();

@@ -5,9 +5,12 @@
 
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -17,19 +20,95 @@ char32_t QtCaseFold(char32_t c)
     return QChar::toCaseFolded(c);
 }
 
-class TComputerItem : public QListWidgetItem
+// The text as the row shows it: bytes that are not UTF-8 read as U+FFFD, as the view draws them.
+std::string ShownText(const std::string &text)
 {
-public:
-    TComputerItem(const QString &text, std::unique_ptr<TComputerInfo> record)
-        : QListWidgetItem(text), FRecord(std::move(record))
-    {}
-    TComputerInfo *Record() const { return FRecord.get(); }
-
-private:
-    const std::unique_ptr<TComputerInfo> FRecord;
-};
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text;
+    return Utf8ToQString(text).toStdString();
+}
 
 } // namespace
+
+int TComputerRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FShown;
+}
+
+QVariant TComputerRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= FShown)
+        return {};
+    return Utf8ToQString(Text(index.row()));
+}
+
+Qt::ItemFlags TComputerRowsModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+void TComputerRowsModel::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
+{
+    if (FRows.size() == FRows.capacity())
+        FRows.reserve(std::max<std::size_t>(16, 2 * FRows.size()));
+    if (FInRun) {
+        FRows.push_back({ShownText(text), std::move(record)});
+        return;
+    }
+    const int row = Count();
+    beginInsertRows(QModelIndex(), row, row);
+    FRows.push_back({ShownText(text), std::move(record)});
+    FShown = Count();
+    endInsertRows();
+}
+
+void TComputerRowsModel::Flush()
+{
+    if (FShown == Count())
+        return;
+    beginInsertRows(QModelIndex(), FShown, Count() - 1);
+    FShown = Count();
+    endInsertRows();
+}
+
+void TComputerRowsModel::Remove(int row)
+{
+    Flush();
+    beginRemoveRows(QModelIndex(), row, row);
+    FRows.erase(FRows.begin() + row);
+    FShown = Count();
+    endRemoveRows();
+}
+
+void TComputerRowsModel::SetText(int row, const std::string &text)
+{
+    Flush();
+    FRows[static_cast<std::size_t>(row)].Text = ShownText(text);
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void TComputerRowsModel::Clear()
+{
+    beginResetModel();
+    FRows.clear();
+    FShown = 0;
+    endResetModel();
+}
+
+void TComputerRowsModel::BeginRun(int rows)
+{
+    if (FInRun)
+        return;
+    FInRun = true;
+    FRows.reserve(FRows.size() + static_cast<std::size_t>(std::max(rows, 0)));
+}
+
+void TComputerRowsModel::EndRun()
+{
+    FInRun = false;
+    Flush();
+}
 
 // Marks the selection changes made inside its lifetime as the program's own.
 class TComputerListBox::ProgramChange
@@ -45,8 +124,12 @@ private:
 };
 
 TComputerListBox::TComputerListBox(QWidget *parent)
-    : QListWidget(parent), FRowLimit(std::numeric_limits<int>::max()), FTypeAhead(QtCaseFold)
+    : QListView(parent), FModel(new TComputerRowsModel(this)), FRowLimit(std::numeric_limits<int>::max()),
+      FTypeAhead(QtCaseFold)
 {
+    setModel(FModel);
+    // One row's height serves for all, so neither a load nor the first show measures every row.
+    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -57,7 +140,7 @@ TComputerListBox::TComputerListBox(QWidget *parent)
     timer->start();
     FClock = [timer] { return timer->elapsed(); };
 
-    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (FProgramChanges == 0)
             emit UserSelectionChanged();
     });
@@ -65,64 +148,108 @@ TComputerListBox::TComputerListBox(QWidget *parent)
 
 TComputerListBox::~TComputerListBox()
 {
-    // The rows go before QListWidget's own teardown so no selection signal reaches a half-destroyed
+    // The rows go before QListView's own teardown so no selection signal reaches a half-destroyed
     // object.
+    disconnect(selectionModel(), nullptr, this, nullptr);
     const ProgramChange change(*this);
-    clear();
+    FModel->Clear();
 }
 
-QListWidgetItem *TComputerListBox::Row(int index) const
+void TComputerListBox::CheckIndex(int index) const
 {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= Count())
         throw EListError(index);
-    return item(index);
 }
 
 int TComputerListBox::Count() const
 {
-    return count();
+    return FModel->Count();
 }
 
 std::string TComputerListBox::Text(int index) const
 {
-    return Row(index)->text().toStdString();
+    CheckIndex(index);
+    return FModel->Text(index);
 }
 
 TComputerInfo *TComputerListBox::Record(int index) const
 {
-    return static_cast<TComputerItem *>(Row(index))->Record();
+    CheckIndex(index);
+    return FModel->Record(index);
 }
 
 bool TComputerListBox::Selected(int index) const
 {
-    return Row(index)->isSelected();
+    CheckIndex(index);
+    // A row a run still holds back has no index yet and can't be selected.
+    const QModelIndex row = FModel->index(index);
+    return row.isValid() && selectionModel()->isSelected(row);
+}
+
+int TComputerListBox::SelectedCount() const
+{
+    // The selection's row ranges, any overlap counted once.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    int selected = 0;
+    int next = 0; // the first row not yet counted
+    for (const auto &[top, bottom] : ranges) {
+        const int from = std::max(top, next);
+        if (bottom >= from) {
+            selected += bottom - from + 1;
+            next = bottom + 1;
+        }
+    }
+    return selected;
+}
+
+void TComputerListBox::BeginAppendRun(int rows)
+{
+    FModel->BeginRun(rows);
+}
+
+void TComputerListBox::EndAppendRun()
+{
+    const ProgramChange change(*this);
+    FModel->EndRun();
 }
 
 void TComputerListBox::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
 {
-    if (count() >= FRowLimit)
+    if (Count() >= FRowLimit)
         throw EOutOfResources();
     const ProgramChange change(*this);
-    addItem(new TComputerItem(Utf8ToQString(text), std::move(record)));
+    FModel->Append(text, std::move(record));
 }
 
 void TComputerListBox::DeleteRow(int index)
 {
-    Row(index);
+    CheckIndex(index);
     const ProgramChange change(*this);
-    delete takeItem(index); // the item owns the record, so this destroys it too
+    FModel->Remove(index); // the model owns the record, so this destroys it too
 }
 
 void TComputerListBox::SetRowText(int index, const std::string &text)
 {
-    Row(index)->setText(Utf8ToQString(text));
+    CheckIndex(index);
+    const ProgramChange change(*this);
+    FModel->SetText(index, text);
 }
 
 void TComputerListBox::SelectRow(int index)
 {
-    QListWidgetItem *const target = Row(index);
+    CheckIndex(index);
     const ProgramChange change(*this);
-    target->setSelected(true);
+    FModel->EndRun();
+    selectionModel()->select(FModel->index(index), QItemSelectionModel::Select);
+}
+
+void TComputerListBox::clear()
+{
+    const ProgramChange change(*this);
+    FModel->Clear();
 }
 
 void TComputerListBox::keyPressEvent(QKeyEvent *event)
@@ -140,7 +267,7 @@ void TComputerListBox::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void TComputerListBox::inputMethodEvent(QInputMethodEvent *event)

@@ -3,18 +3,62 @@
 #include "commands/MainWindowView.h"
 #include "rules/TypeAhead.h"
 
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QListView>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-// The window's computer list: a list widget with extended selection whose rows each own one
-// computer record, so removing a row destroys its record.
+// The rows of the window's list in row order: each row's text and the computer record it owns,
+// so removing a row destroys its record. A run of appends reaches the view as one insertion.
+class TComputerRowsModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Every row, the ones a run has not yet shown included.
+    int Count() const { return static_cast<int>(FRows.size()); }
+    const std::string &Text(int row) const { return FRows[static_cast<std::size_t>(row)].Text; }
+    TComputerInfo *Record(int row) const { return FRows[static_cast<std::size_t>(row)].Record.get(); }
+
+    void Append(const std::string &text, std::unique_ptr<TComputerInfo> record);
+    void Remove(int row);
+    void SetText(int row, const std::string &text);
+    void Clear();
+
+    // Between these, appended rows wait unseen by the view, then come in as one insertion.
+    void BeginRun(int rows);
+    void EndRun();
+
+private:
+    struct TRow
+    {
+        std::string Text; // UTF-8; made a QString only when the view asks for it
+        std::unique_ptr<TComputerInfo> Record;
+    };
+    // Shows the rows a run holds back.
+    void Flush();
+
+    std::vector<TRow> FRows;
+    int FShown = 0; // rows the view knows of
+    bool FInRun = false;
+};
+
+// The window's computer list: a list view with extended selection over TComputerRowsModel. Only
+// the rows on screen are laid out and drawn (all rows are one height), so a list of thousands
+// loads and shows as fast as a few.
 //
 // It tells user-made selection changes (mouse, keys, typing) apart from the program's own: only
 // the former raise UserSelectionChanged. Typing selects by name as TTypeAhead (rules/TypeAhead.h)
 // answers, with Qt's case folding; Qt's own keyboard search is off.
-class TComputerListBox : public QListWidget, public IComputerRows
+class TComputerListBox : public QListView, public IComputerRows
 {
     Q_OBJECT
 public:
@@ -26,12 +70,18 @@ public:
     TComputerInfo *Record(int index) const override;
     bool Selected(int index) const override;
     void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) override;
+    int SelectedCount() const override;
+    void BeginAppendRun(int rows) override;
+    void EndAppendRun() override;
 
     // Program-side changes; none of them raises UserSelectionChanged. Each throws EListError for an
     // index outside the list.
     void DeleteRow(int index) override;
     void SetRowText(int index, const std::string &text) override;
     void SelectRow(int index) override;
+
+    // Removes every row and its record; no UserSelectionChanged.
+    void clear();
 
     // Rows past this many are refused by Append with EOutOfResources, as a list control that is
     // full refuses them.
@@ -53,10 +103,11 @@ protected:
 
 private:
     class ProgramChange;
-    QListWidgetItem *Row(int index) const;
+    void CheckIndex(int index) const;
     void TypeAhead(const QString &typed, bool backspace);
     void Carry(const TTypeAhead::TAnswer &answer);
 
+    TComputerRowsModel *const FModel;
     int FProgramChanges = 0;
     int FRowLimit;
     std::function<qint64()> FClock;

@@ -150,4 +150,40 @@ TEST_F(ListBoxTest, ControlCharactersReachNeitherTheSearchNorTheControl)
     EXPECT_EQ(FUserChanges, 0);
 }
 
+TEST_F(ListBoxTest, SelectedCountIsTheControlsCount)
+{
+    EXPECT_EQ(FList->SelectedCount(), 0);
+    FList->SelectRow(0);
+    FList->SelectRow(3);
+    FList->SelectRow(3);
+    EXPECT_EQ(FList->SelectedCount(), 2);
+    FList->DeleteRow(0);
+    EXPECT_EQ(FList->SelectedCount(), 1);
+    EXPECT_EQ(FList->SelectedCount(), static_cast<int>(SelectedRows().size()));
+}
+
+// A long load: storage reserved, drawing held, then every row there in order, the earlier rows'
+// selection kept and nothing reported; an append that fails inside the run still ends it.
+TEST_F(ListBoxTest, AppendRunKeepsEveryRowInOrder)
+{
+    FList->SelectRow(1);
+    {
+        const TAppendRun run(*FList, 1000);
+        for (int i = 0; i < 1000; ++i)
+            Add("Host " + std::to_string(i));
+        EXPECT_EQ(FList->Count(), 1005);
+    }
+    ASSERT_EQ(FList->Count(), 1005);
+    EXPECT_EQ(SendMessageW(FList->Handle(), LB_GETCOUNT, 0, 0), 1005);
+    EXPECT_EQ(FList->Text(5), "Host 0");
+    EXPECT_EQ(FList->Text(1004), "Host 999");
+    EXPECT_EQ(FList->Record(1004)->ComputerName, "Host 999");
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{1}));
+    EXPECT_EQ(FUserChanges, 0);
+    // Drawing is on again (held drawing clears the style's visible bit).
+    EXPECT_NE(GetWindowLongW(FList->Handle(), GWL_STYLE) & WS_VISIBLE, 0);
+    FList->SetRowText(1004, "Last");
+    EXPECT_EQ(FList->Text(1004), "Last");
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -82,9 +83,42 @@ bool TComputerListBox::Selected(int index) const
     return SendMessageW(FHandle, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
 
+int TComputerListBox::SelectedCount() const
+{
+    const LRESULT selected = SendMessageW(FHandle, LB_GETSELCOUNT, 0, 0);
+    return selected > 0 ? static_cast<int>(selected) : 0;
+}
+
+void TComputerListBox::BeginAppendRun(int rows)
+{
+    // A few rows cost less than a redraw of the whole control.
+    constexpr int LongRun = 64;
+    if (rows < LongRun || FDrawingHeld)
+        return;
+    FRecords.reserve(FRecords.size() + static_cast<std::size_t>(rows));
+    // Room for the rows and their text, so the control does not grow its arrays row by row. The
+    // text bytes are a guess of 16 UTF-16 units a name; too little only means it grows later.
+    SendMessageW(FHandle, LB_INITSTORAGE, static_cast<WPARAM>(rows),
+                 static_cast<LPARAM>(rows) * 16 * static_cast<LPARAM>(sizeof(wchar_t)));
+    SendMessageW(FHandle, WM_SETREDRAW, FALSE, 0);
+    FDrawingHeld = true;
+}
+
+void TComputerListBox::EndAppendRun()
+{
+    if (!FDrawingHeld)
+        return;
+    FDrawingHeld = false;
+    SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(FHandle, nullptr, TRUE);
+}
+
 void TComputerListBox::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
 {
-    FRecords.reserve(FRecords.size() + 1);
+    // Room first, so the push after the control took the row can't fail. Growing by one each time
+    // would copy every record pointer at every append.
+    if (FRecords.size() == FRecords.capacity())
+        FRecords.reserve(std::max<std::size_t>(16, 2 * FRecords.size()));
     const std::wstring wide = Utf8ToWide(text);
     const LRESULT row = SendMessageW(FHandle, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     if (row == LB_ERR || row == LB_ERRSPACE)
@@ -108,8 +142,10 @@ void TComputerListBox::SetRowText(int index, const std::string &text)
     SendMessageW(FHandle, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
     const LRESULT row = SendMessageW(FHandle, LB_INSERTSTRING, static_cast<WPARAM>(index),
                                      reinterpret_cast<LPARAM>(wide.c_str()));
-    SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(FHandle, nullptr, TRUE);
+    if (!FDrawingHeld) {
+        SendMessageW(FHandle, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(FHandle, nullptr, TRUE);
+    }
     if (row == LB_ERR || row == LB_ERRSPACE) {
         // The record has lost its row: drop it too, so rows and records stay in step.
         FRecords.erase(FRecords.begin() + index);

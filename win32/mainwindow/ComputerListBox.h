@@ -35,6 +35,11 @@ public:
     TComputerInfo *Record(int index) const override;
     bool Selected(int index) const override;
     void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) override;
+    // One LB_GETSELCOUNT.
+    int SelectedCount() const override;
+    // A long load reserves the control's storage once and draws once, at the end.
+    void BeginAppendRun(int rows) override;
+    void EndAppendRun() override;
 
     // Program-side changes: none of them runs the selection handler. Each throws EListError for an
     // index outside the list.
@@ -58,6 +63,7 @@ private:
     std::vector<std::unique_ptr<TComputerInfo>> FRecords;
     TTypeAhead FTypeAhead;
     wchar_t FHighSurrogate = 0;
+    bool FDrawingHeld = false;
     std::function<void()> FOnUserSelectionChange;
     std::function<void(const std::exception &)> FOnError;
 };

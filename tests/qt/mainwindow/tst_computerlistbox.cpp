@@ -154,6 +154,71 @@ private slots:
         QVERIFY(spy.count() >= 1);
     }
 
+    // Clicks that select, extend, take out and put back rows: the count is the rows' own.
+    void selectedCountCountsEachRowOnce_data()
+    {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<int>("count");
+        QTest::addRow("none") << "" << 0;
+        QTest::addRow("one") << "1" << 1;
+        QTest::addRow("range") << "0 s3" << 4;
+        QTest::addRow("range with one taken out") << "0 s3 c1" << 3;
+        QTest::addRow("taken out and put back") << "0 s3 c1 c1" << 4;
+        QTest::addRow("two ranges over each other") << "0 s2 c4 cs1" << 5;
+        QTest::addRow("range after a ctrl+click") << "c4 s1" << 4;
+    }
+    void selectedCountCountsEachRowOnce()
+    {
+        QFETCH(QString, clicks);
+        QFETCH(int, count);
+        Fill({"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"});
+        for (QString click : clicks.split(u' ', Qt::SkipEmptyParts)) {
+            Qt::KeyboardModifiers modifiers;
+            for (; !click.front().isDigit(); click.remove(0, 1))
+                modifiers |= click.front() == u'c' ? Qt::ControlModifier : Qt::ShiftModifier;
+            ClickRow(click.toInt(), modifiers);
+        }
+        QCOMPARE(FList->SelectedCount(), count);
+        QCOMPARE(FList->SelectedCount(), static_cast<int>(SelectedRows(*FList).size()));
+    }
+
+    // A load's rows come in as one run: all there in order afterwards, the rows before keep their
+    // selection, nothing is reported, and an append the list refuses still ends the run.
+    void appendRunKeepsEveryRowInOrder()
+    {
+        Fill({"Alpha", "Bravo"});
+        ClickRow(1);
+        QSignalSpy spy(FList.get(), &TComputerListBox::UserSelectionChanged);
+        FList->SetRowLimit(1002);
+        try {
+            const TAppendRun run(*FList, 2000);
+            for (int i = 0; i < 2000; ++i)
+                FList->Append("Host " + std::to_string(i), MakeInfo(QStringLiteral("Host %1").arg(i)));
+            QFAIL("no error");
+        } catch (const EOutOfResources &) {
+        }
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(FList->Count(), 1002);
+        QCOMPARE(FList->model()->rowCount(), 1002);
+        QCOMPARE(Utf8ToQString(FList->Text(2)), QStringLiteral("Host 0"));
+        QCOMPARE(Utf8ToQString(FList->Record(1001)->ComputerName), QStringLiteral("Host 999"));
+        QCOMPARE(FList->model()->index(1001, 0).data().toString(), QStringLiteral("Host 999"));
+        QCOMPARE(QInts(SelectedRows(*FList)), QList<int>{1});
+        FList->SelectRow(1001);
+        QCOMPARE(QInts(SelectedRows(*FList)), (QList<int>{1, 1001}));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    // Text that is not UTF-8 is kept as the row shows it, as before the list had a model.
+    void rowTextIsTheShownText()
+    {
+        FList->Append("a\xff"
+                      "b",
+                      MakeInfo(QStringLiteral("a")));
+        QCOMPARE(Utf8ToQString(FList->Text(0)), QStringLiteral("a\uFFFDb"));
+        QCOMPARE(FList->model()->index(0, 0).data().toString(), QStringLiteral("a\uFFFDb"));
+    }
+
     // Each step is "<text>@<ms>", "<BS>@<ms>" (Backspace) or "im:<text>@<ms>" (input method commit).
     void typeAhead_data()
     {
@@ -225,7 +290,7 @@ private slots:
             }
         }
         QCOMPARE(QInts(SelectedRows(*FList)), selected);
-        QCOMPARE(FList->currentRow(), current);
+        QCOMPARE(FList->currentIndex().row(), current);
         QCOMPARE(FList->SearchPrefix(), prefix);
     }
 };

@@ -1,10 +1,10 @@
 #include "tests/support/qt/QtTestHelpers.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QTest>
 
-void ClickRow(QListWidget *list, int row, Qt::KeyboardModifiers modifiers)
+void ClickRow(QAbstractItemView *list, int row, Qt::KeyboardModifiers modifiers)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
-                      list->visualItemRect(list->item(row)).center());
+                      list->visualRect(list->model()->index(row, 0)).center());
 }

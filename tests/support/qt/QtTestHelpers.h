@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class QListWidget;
+class QAbstractItemView;
 
 inline QStringList QStrings(const std::vector<std::string> &texts)
 {
@@ -44,4 +44,4 @@ inline TBytes FromHex(const char *hex)
 }
 
 // A left click on the middle of a row, with modifiers held (Ctrl, Shift), as the user clicks.
-void ClickRow(QListWidget *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void ClickRow(QAbstractItemView *list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

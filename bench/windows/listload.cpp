@@ -1,0 +1,118 @@
+// The main window's list control loaded with a settings file of COMPUTERS rows, as the program's
+// load does it, beside its floor: the same names, already in UTF-16, added one by one to a bare
+// list box of the same styles. Both controls sit in a shown window of their own and each time ends
+// with the control painted. Also the same load into a list in memory, to tell the control's share
+// from the file's.
+//
+// pellmora_wine_listload RUNS COMPUTERS WORKDIR
+// Prints "list_load median_ms <m> memory_ms <m> floor_ms <m>" (medians of RUNS).
+
+#include "bench/BenchData.h"
+#include "settings/Settings.h"
+#include "tests/support/MemoryComputerList.h"
+#include "win32/common/WideText.h"
+#include "win32/mainwindow/ComputerListBox.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+double NowMs()
+{
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+HWND ShownParent()
+{
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 500, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(parent, SW_SHOWNORMAL);
+    UpdateWindow(parent);
+    return parent;
+}
+
+void Painted(HWND list)
+{
+    UpdateWindow(list);
+    for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);)
+        DispatchMessageW(&msg);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t *argv[])
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: pellmora_wine_listload RUNS COMPUTERS WORKDIR\n");
+        return 2;
+    }
+    const int runs = std::max(1, _wtoi(argv[1]));
+    const int computers = _wtoi(argv[2]);
+    const std::filesystem::path file = std::filesystem::path(argv[3]) / L"listload.INI";
+    WriteBenchSettings(file, computers);
+    std::vector<std::wstring> names;
+    names.reserve(static_cast<std::size_t>(computers));
+    for (int i = 0; i < computers; ++i)
+        names.push_back(Utf8ToWide(BenchComputerName(i)));
+
+    std::vector<double> load, memory, floor;
+    for (int run = 0; run < runs; ++run) {
+        {
+            HWND parent = ShownParent();
+            TComputerListBox list(parent, 102, GetModuleHandleW(nullptr));
+            MoveWindow(list.Handle(), 0, 0, 380, 460, FALSE);
+            const double start = NowMs();
+            LoadComputers(list, file);
+            Painted(list.Handle());
+            const double took = NowMs() - start;
+            if (list.Count() != computers) {
+                std::fprintf(stderr, "the list holds %d rows, not %d\n", list.Count(), computers);
+                return 1;
+            }
+            load.push_back(took);
+            DestroyWindow(parent);
+        }
+        {
+            TMemoryComputerList list;
+            const double start = NowMs();
+            LoadComputers(list, file);
+            memory.push_back(NowMs() - start);
+        }
+        {
+            HWND parent = ShownParent();
+            HWND bare = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_EXTENDEDSEL |
+                                            LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                                        0, 0, 380, 460, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+            const double start = NowMs();
+            for (const std::wstring &name : names)
+                SendMessageW(bare, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            Painted(bare);
+            floor.push_back(NowMs() - start);
+            DestroyWindow(parent);
+        }
+    }
+    std::printf("list_load median_ms %.3f memory_ms %.3f floor_ms %.3f\n", Median(load), Median(memory),
+                Median(floor));
+    return 0;
+}
