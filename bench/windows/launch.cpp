@@ -11,6 +11,7 @@
 // first visible window alone.
 
 #include "bench/BenchData.h"
+#include "bench/windows/WineClock.h"
 #include "settings/Settings.h"
 #include "win32/common/WideText.h"
 
@@ -27,18 +28,6 @@
 namespace {
 
 constexpr DWORD TimeoutMs = 60000;
-
-double NowMs()
-{
-    static const LONGLONG frequency = [] {
-        LARGE_INTEGER f{};
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency);
-}
 
 // The first visible top-level window of the thread, or null. One list of the thread's windows
 // from the wineserver and a look at each: polling this every millisecond barely loads the server
@@ -148,12 +137,6 @@ TRun RunOnce(const std::wstring &program, const std::wstring &dir)
     }
     run.Ok = true;
     return run;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

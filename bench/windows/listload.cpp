@@ -8,6 +8,7 @@
 // Prints "list_load median_ms <m> memory_ms <m> floor_ms <m>" (medians of RUNS).
 
 #include "bench/BenchData.h"
+#include "bench/windows/WineClock.h"
 #include "settings/Settings.h"
 #include "tests/support/MemoryComputerList.h"
 #include "win32/common/WideText.h"
@@ -23,24 +24,6 @@
 #include <vector>
 
 namespace {
-
-double NowMs()
-{
-    static const LONGLONG frequency = [] {
-        LARGE_INTEGER f{};
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 HWND ShownParent()
 {

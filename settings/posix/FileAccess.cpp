@@ -198,6 +198,18 @@ void replace(const TLocation &location, const std::string &temp, const struct st
         throw PosixError();
 }
 
+// The stamp of the open file that now holds bytes.
+TSettingsStamp writtenStamp(int fd, std::string_view bytes)
+{
+    TSettingsStamp stamp;
+    stamp.known = true;
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        fillStamp(stamp, st);
+    stamp.hash = HashBytes(bytes);
+    return stamp;
+}
+
 // Writes bytes over the open file from its start, then cuts it to their length and flushes it.
 TSettingsStamp writeInPlace(int fd, std::string_view bytes)
 {
@@ -206,13 +218,7 @@ TSettingsStamp writeInPlace(int fd, std::string_view bytes)
     writeAll(fd, bytes);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
         throw PosixError();
-    TSettingsStamp stamp;
-    stamp.known = true;
-    struct stat st;
-    if (::fstat(fd, &st) == 0)
-        fillStamp(stamp, st);
-    stamp.hash = HashBytes(bytes);
-    return stamp;
+    return writtenStamp(fd, bytes);
 }
 
 TReadFailure failureFor(int error)
@@ -346,11 +352,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
             throw PosixError();
         replace(location, tempName, old.Valid() ? &oldStat : nullptr);
         tempName.clear();
-        TSettingsStamp stamp;
-        stamp.known = true;
-        if (::fstat(temp.Get(), &tempStat) == 0)
-            fillStamp(stamp, tempStat);
-        stamp.hash = HashBytes(bytes);
+        const TSettingsStamp stamp = writtenStamp(temp.Get(), bytes);
         // The new file is in place and its bytes on disk; a directory that can't be synced loses
         // nothing we could save.
         if (const Fd synced(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); synced.Valid())

@@ -112,15 +112,10 @@ bool writeAll(HANDLE file, std::string_view bytes)
     return true;
 }
 
-// Writes bytes over the file from its start, then cuts it to their length and flushes it.
-std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes)
+// The stamp of the closed file that now holds bytes, read back as the time of the last write may be
+// set at the close.
+TSettingsStamp writtenStamp(const std::wstring &target, std::string_view bytes)
 {
-    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!file.Valid() || !writeAll(file.Get(), bytes) || !SetEndOfFile(file.Get()) ||
-        !FlushFileBuffers(file.Get()) || !file.Close())
-        return std::nullopt;
-    // Read back once closed, as the time of the last write may be set at the close.
     TSettingsStamp stamp;
     stamp.known = true;
     Handle written(
@@ -130,6 +125,17 @@ std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::stri
         fillStamp(stamp, info);
     stamp.hash = HashBytes(bytes);
     return stamp;
+}
+
+// Writes bytes over the file from its start, then cuts it to their length and flushes it.
+std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes)
+{
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!file.Valid() || !writeAll(file.Get(), bytes) || !SetEndOfFile(file.Get()) ||
+        !FlushFileBuffers(file.Get()) || !file.Close())
+        return std::nullopt;
+    return writtenStamp(target, bytes);
 }
 
 TReadFailure failureFor(DWORD error, const std::filesystem::path &path)
@@ -246,13 +252,5 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         DeleteFileW(tempPath.c_str());
         return std::nullopt;
     }
-    TSettingsStamp stamp;
-    stamp.known = true;
-    Handle written(
-        CreateFileW(target.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (written.Valid() && GetFileInformationByHandle(written.Get(), &info))
-        fillStamp(stamp, info);
-    stamp.hash = HashBytes(bytes);
-    return stamp;
+    return writtenStamp(target, bytes);
 }

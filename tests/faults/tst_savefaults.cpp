@@ -60,21 +60,6 @@ std::string ExpectWriteFailure(const IComputerList &list, const std::filesystem:
     return "the save reported success";
 }
 
-// Empty when the load reports the file unread with the path and then reason, appending nothing,
-// else what happened instead.
-std::string ExpectReadFailure(const std::filesystem::path &path, const std::string &reason)
-{
-    TMemoryComputerList list;
-    try {
-        LoadComputers(list, path);
-    } catch (const EIniFileUnreadable &e) {
-        if (e.Message() != PathUtf8(path) + reason)
-            return "message \"" + e.Message() + "\"";
-        return list.Count() == 0 ? std::string() : "the failed load appended rows";
-    }
-    return "the load reported no failure";
-}
-
 // Names in dir other than the given ones.
 std::vector<std::string> Others(const std::filesystem::path &dir, const std::vector<std::string> &known)
 {

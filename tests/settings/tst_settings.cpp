@@ -7,6 +7,7 @@
 #include "tests/support/LegacyCodePage.h"
 #include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -695,15 +696,8 @@ TEST_P(TooLargeFile, RefusedAtLoadAndSave)
 TEST_F(SettingsTest, FolderAtThePathIsReportedAtLoad)
 {
     ASSERT_TRUE(std::filesystem::create_directories(Path() / "inside"));
+    EXPECT_EQ(ExpectReadFailure(Path(), " を読み込めません (通常のファイルではありません)"), "");
     TMemoryComputerList list;
-    try {
-        LoadComputers(list, Path());
-        ADD_FAILURE() << "the load reported no failure";
-    } catch (const EIniFileUnreadable &e) {
-        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (通常のファイルではありません)");
-        EXPECT_STREQ(e.ClassName(), "EIniFileUnreadable");
-    }
-    EXPECT_EQ(list.Count(), 0);
     list.Add("b", TBytes(6, 0x02));
     EXPECT_THROW(SaveComputers(list, Path(), TSettingsStamp(), TSaveMode::Replace), EIniFileException);
     EXPECT_TRUE(std::filesystem::is_directory(Path() / "inside"));

@@ -8,6 +8,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,7 @@ using SettingsPosixTest = TempDirTest;
 TEST_F(SettingsPosixTest, FifoAtThePathIsReportedAtLoad)
 {
     ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
-    TMemoryComputerList list;
-    try {
-        LoadComputers(list, Path());
-        ADD_FAILURE() << "the load reported no failure";
-    } catch (const EIniFileUnreadable &e) {
-        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (通常のファイルではありません)");
-    }
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(ExpectReadFailure(Path(), " を読み込めません (通常のファイルではありません)"), "");
 }
 
 // A read-only settings file of the user's own fails the save on its first write, naming the file,

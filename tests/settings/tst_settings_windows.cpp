@@ -7,6 +7,7 @@
 #include "SettingsTestSupport.h"
 #include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestLists.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,8 @@ TEST_F(SettingsWindowsTest, FileHeldOpenIsReportedAtLoad)
     HANDLE held =
         CreateFileW(Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ExpectReadFailure(Path(), " を読み込めません (他のプログラムが使用中です)"), "");
     TMemoryComputerList list;
-    try {
-        LoadComputers(list, Path());
-        ADD_FAILURE() << "the load reported no failure";
-    } catch (const EIniFileUnreadable &e) {
-        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " を読み込めません (他のプログラムが使用中です)");
-    }
-    EXPECT_EQ(list.Count(), 0);
     list.Add("new", TBytes(6, 0x02));
     EXPECT_THROW(SaveComputers(list, Path(), TSettingsStamp(), TSaveMode::Replace), EIniFileException);
     CloseHandle(held);

@@ -3,8 +3,10 @@
 // Lists for tests: which rows are selected, what a load gives, lists to save and how two differ.
 
 #include "core/ComputerList.h"
+#include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/MemoryComputerList.h"
+#include "tests/support/TestFiles.h"
 
 #include <filesystem>
 #include <string>
@@ -58,4 +60,21 @@ inline std::string Difference(const IComputerList &a, const IComputerList &b)
             return "row " + std::to_string(i) + ": " + a.Text(i) + " against " + b.Text(i);
     }
     return {};
+}
+
+// Empty when the load reports the file unread (EIniFileUnreadable itself) with its path followed by
+// reason, appending nothing; else what happened instead.
+inline std::string ExpectReadFailure(const std::filesystem::path &path, const std::string &reason)
+{
+    TMemoryComputerList list;
+    try {
+        LoadComputers(list, path);
+    } catch (const EIniFileUnreadable &e) {
+        if (e.Message() != PathUtf8(path) + reason)
+            return "message \"" + e.Message() + "\"";
+        if (std::string(e.ClassName()) != "EIniFileUnreadable")
+            return std::string("class ") + e.ClassName();
+        return list.Count() == 0 ? std::string() : "the failed load appended rows";
+    }
+    return "the load reported no failure";
 }
