@@ -338,12 +338,14 @@ void BringToFront(QWidget *window)
 {
     if (window->isMinimized())
         window->showNormal();
+    // Raised alone, the window would cover its own modal dialogs, which alone take input: the window
+    // goes up first, then each dialog over the one it was opened from (a box over the entry dialog).
+    std::vector<QWidget *> stack;
+    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window;
+         modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr)
+        stack.push_back(modal);
     window->raise();
-    // Raised alone, the window would cover its own modal dialog, which alone takes input.
-    QWidget *front = window;
-    if (QWidget *const modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        front = modal;
-    }
-    front->activateWindow();
+    for (auto dialog = stack.rbegin(); dialog != stack.rend(); ++dialog)
+        (*dialog)->raise();
+    (stack.empty() ? window : stack.front())->activateWindow();
 }
