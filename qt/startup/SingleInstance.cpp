@@ -15,10 +15,13 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -307,11 +310,34 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
 {
     if (name.isEmpty())
         return;
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    // Made only by the claim's holder: a socket file at name is left from a start that died or hangs.
-    QLocalServer::removeServer(name);
-    if (!FServer->listen(name))
+    // Qt removes the file of the name a server was bound to when it closes, even when a start that
+    // took a hung one's place listens there by then. So the socket is bound to a name of this
+    // process's own and renamed over the name: this also replaces a socket left from a start that
+    // died or hangs in one step, and the close removes the name only while it is still this one's.
+    FPath = QFile::encodeName(name);
+    const QByteArray bound = FPath + '.' + QByteArray::number(::getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(bound.size()) >= sizeof address.sun_path)
         return;
+    std::memcpy(address.sun_path, bound.constData(), static_cast<std::size_t>(bound.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    ::unlink(bound.constData());
+    struct stat info
+    {};
+    // This user only, as the folder.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::chmod(bound.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::rename(bound.constData(), FPath.constData()) != 0 || ::lstat(FPath.constData(), &info) != 0 ||
+        !FServer->listen(fd)) {
+        ::unlink(bound.constData());
+        ::close(fd);
+        return;
+    }
+    FDev = info.st_dev;
+    FIno = info.st_ino;
     connect(FServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *const client = FServer->nextPendingConnection()) {
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
@@ -327,6 +353,16 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
             });
         }
     });
+}
+
+TInstanceServer::~TInstanceServer()
+{
+    if (!FServer->isListening())
+        return;
+    struct stat info
+    {};
+    if (::lstat(FPath.constData(), &info) == 0 && info.st_dev == FDev && info.st_ino == FIno)
+        ::unlink(FPath.constData());
 }
 
 bool TInstanceServer::IsListening() const

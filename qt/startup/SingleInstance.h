@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -61,17 +62,24 @@ private:
 // hangs).
 bool ActivateRunningInstance(const QString &name, int waitMs = 0);
 
-// Listens at name, replacing a socket no one listens at any more, for this user only; each
-// request runs onActivate. Only the holder of the claim may make one.
+// Listens at name, replacing a socket no one listens at any more (or a hung start's), for this user
+// only; each request runs onActivate. Only the holder of the claim may make one.
 class TInstanceServer : public QObject
 {
 public:
     TInstanceServer(const QString &name, std::function<void()> onActivate, QObject *parent = nullptr);
+    ~TInstanceServer() override;
+    TInstanceServer(const TInstanceServer &) = delete;
+    TInstanceServer &operator=(const TInstanceServer &) = delete;
     bool IsListening() const;
 
 private:
     QLocalServer *const FServer;
     const std::function<void()> FOnActivate;
+    // The socket file this server put at the name, removed at the end only if it is still there.
+    QByteArray FPath;
+    dev_t FDev = 0;
+    ino_t FIno = 0;
 };
 
 // Shows the window normally if it is minimised and brings it to the front; a modal dialog the

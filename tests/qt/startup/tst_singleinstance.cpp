@@ -476,6 +476,29 @@ private slots:
         ::close(hungSocket);
     }
 
+    // The hung start recovers and ends after another took its place: what it leaves behind as it
+    // ends is its own, not the socket the new first listens at.
+    void hungFirstThatEndsLeavesItsSuccessorReachable()
+    {
+        QTemporaryDir a;
+        const QString name = InstanceServerName(SettingsIn(a));
+        auto hung = std::make_unique<TInstanceClaim>(name);
+        auto hungServer = std::make_unique<TInstanceServer>(name, [] {});
+        QVERIFY(hungServer->IsListening());
+        TInstanceClaim successor(name);
+        QVERIFY(successor.TakeOver());
+        int activations = 0;
+        const TInstanceServer server(name, [&activations] { ++activations; });
+        QVERIFY(server.IsListening());
+
+        hungServer.reset();
+        hung.reset();
+        std::future<bool> asked = ActivateFromAnotherThread(name);
+        QTRY_COMPARE(activations, 1);
+        QVERIFY(asked.get());
+        QVERIFY(TInstanceClaim(name).HeldByAnother());
+    }
+
     // Two starts find the same hung first: one takes its place, the other finds that one.
     void takeOverIsMadeOnce()
     {
