@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -294,11 +295,13 @@ bool ActivateRunningInstance(const QString &name, int waitMs)
     socket.write(ActivateLine);
     socket.flush();
     // A hung first start's socket still takes the connection and the request: only its answer
-    // tells it is there to show its window.
+    // tells it is there to show its window. One still reading its list answers once its event loop
+    // runs, so the answer has what is left of the wait, and a moment at least.
+    const qint64 replyBudget = std::max<qint64>(ReplyTimeoutMs, waitMs - waited.elapsed());
     QElapsedTimer replied;
     replied.start();
     while (!socket.canReadLine()) {
-        const qint64 left = ReplyTimeoutMs - replied.elapsed();
+        const qint64 left = replyBudget - replied.elapsed();
         if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left)))
             return false;
     }

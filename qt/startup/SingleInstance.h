@@ -58,8 +58,8 @@ private:
 
 // Asks the start listening at name to bring its window to the front, trying for up to waitMs for a
 // first start that is still coming up. True when one answered; false when none listens (also for a
-// socket a crashed start left behind) or the one listening did not answer within a moment (it
-// hangs).
+// socket a crashed start left behind) or the one listening did not answer within the wait, or two
+// seconds at least (it hangs).
 bool ActivateRunningInstance(const QString &name, int waitMs = 0);
 
 // Listens at name, replacing a socket no one listens at any more (or a hung start's), for this user
