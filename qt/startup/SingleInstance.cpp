@@ -40,8 +40,7 @@ constexpr int GuardWaitMs = 1000;
 // Only this user may have made or changed what is in the folder: theirs, and no one else may write.
 bool IsPrivateFolder(int fd)
 {
-    struct stat info
-    {};
+    struct stat info = {};
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
            (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -74,12 +73,10 @@ QString FallbackRuntimeFolder()
     }
     // One descriptor per folder, however often the name is asked for.
     static std::vector<int> opened;
-    struct stat info
-    {};
+    struct stat info = {};
     ::fstat(fd, &info);
     for (const int earlier : opened) {
-        struct stat seen
-        {};
+        struct stat seen = {};
         if (::fstat(earlier, &seen) == 0 && seen.st_dev == info.st_dev && seen.st_ino == info.st_ino) {
             ::close(fd);
             return QStringLiteral("/proc/self/fd/%1").arg(earlier);
@@ -112,8 +109,7 @@ int OpenLockFile(const QByteArray &path, bool create)
     const int fd = ::open(path.constData(), LockOpenFlags | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
         return -1;
-    struct stat info
-    {};
+    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return -1;
@@ -123,10 +119,8 @@ int OpenLockFile(const QByteArray &path, bool create)
 
 bool IsAt(int fd, const QByteArray &path)
 {
-    struct stat opened
-    {};
-    struct stat named
-    {};
+    struct stat opened = {};
+    struct stat named = {};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -179,8 +173,7 @@ bool ReplaceUnusable(const QByteArray &path)
         ::close(fd);
         return true;
     }
-    struct stat info
-    {};
+    struct stat info = {};
     if (::lstat(path.constData(), &info) != 0)
         return errno == ENOENT;
     return (S_ISDIR(info.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData())) == 0;
@@ -232,8 +225,7 @@ bool TInstanceClaim::Claim()
             continue;
         }
         if (errno == EWOULDBLOCK) {
-            struct stat info
-            {};
+            struct stat info = {};
             ::fstat(fd, &info);
             FOtherDev = info.st_dev;
             FOtherIno = info.st_ino;
@@ -258,8 +250,7 @@ bool TInstanceClaim::TakeOver()
             return false;
         const int fd = OpenLockFile(path, false);
         if (fd >= 0) {
-            struct stat info
-            {};
+            struct stat info = {};
             const bool same = ::fstat(fd, &info) == 0 && info.st_dev == FOtherDev && info.st_ino == FOtherIno;
             // The holder may have ended meanwhile: then its lock is simply free.
             if (same && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsAt(fd, path)) {
@@ -328,8 +319,7 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
     if (fd < 0)
         return;
     ::unlink(bound.constData());
-    struct stat info
-    {};
+    struct stat info = {};
     // This user only, as the folder.
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         ::chmod(bound.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
@@ -362,8 +352,7 @@ TInstanceServer::~TInstanceServer()
 {
     if (!FServer->isListening())
         return;
-    struct stat info
-    {};
+    struct stat info = {};
     if (::lstat(FPath.constData(), &info) == 0 && info.st_dev == FDev && info.st_ino == FIno)
         ::unlink(FPath.constData());
 }

@@ -380,8 +380,7 @@ private slots:
             }
             if (name.isEmpty())
                 return support::Fail("no name, with a folder this user may use");
-            struct stat info
-            {};
+            struct stat info = {};
             if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != Nobody ||
                 (info.st_mode & 0777) != 0700)
                 return support::Fail("the folder is not this user's alone");
