@@ -2,14 +2,28 @@
 
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -20,30 +34,239 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int ReplyTimeoutMs = 2000;
 // How often a start asks again for a first start that holds the claim but doesn't listen yet.
 constexpr int RetryMs = 50;
+// A take-over of a lock file waits this long at most for another start's take-over to end.
+constexpr int GuardWaitMs = 1000;
+
+// Only this user may have made or changed what is in the folder: theirs, and no one else may write.
+bool IsPrivateFolder(int fd)
+{
+    struct stat info = {};
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QString UserName()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QFile::decodeName(found->pw_name);
+    return QString::number(::geteuid());
+}
+
+// The folder as Qt names it without XDG_RUNTIME_DIR, made for this user if there is none. Anyone
+// may make that name in /tmp first, so the folder is checked once opened, without following a
+// link, and then named through the open descriptor (kept for the process's life): a folder put
+// there in its place later is never used.
+QString FallbackRuntimeFolder()
+{
+    const QByteArray path = QFile::encodeName(QStringLiteral("/tmp/runtime-") + UserName());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    if (!IsPrivateFolder(fd)) {
+        ::close(fd);
+        return QString();
+    }
+    // One descriptor per folder, however often the name is asked for.
+    static std::vector<int> opened;
+    struct stat info = {};
+    ::fstat(fd, &info);
+    for (const int earlier : opened) {
+        struct stat seen = {};
+        if (::fstat(earlier, &seen) == 0 && seen.st_dev == info.st_dev && seen.st_ino == info.st_ino) {
+            ::close(fd);
+            return QStringLiteral("/proc/self/fd/%1").arg(earlier);
+        }
+    }
+    opened.push_back(fd);
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+QString RuntimeFolder()
+{
+    const QByteArray set = qgetenv("XDG_RUNTIME_DIR");
+    if (set.isEmpty())
+        return FallbackRuntimeFolder();
+    // The session's own folder, made by the login manager: used by its name as every program does,
+    // but not when it is another user's or open to others.
+    const int fd = ::open(set.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    const bool usable = IsPrivateFolder(fd);
+    ::close(fd);
+    return usable ? QFile::decodeName(set) : QString();
+}
+
+constexpr int LockOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// The lock file opened as a regular file (made if create and there is none), or -1.
+int OpenLockFile(const QByteArray &path, bool create)
+{
+    const int fd = ::open(path.constData(), LockOpenFlags | (create ? O_CREAT : 0), 0600);
+    if (fd < 0)
+        return -1;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsAt(int fd, const QByteArray &path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Takes turns among starts that replace a lock file, through an flock() on the folder, so none of
+// them removes the file another just made.
+class TFolderGuard
+{
+public:
+    explicit TFolderGuard(const QByteArray &file)
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).path());
+        FFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FFd < 0)
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= GuardWaitMs) {
+                ::close(FFd);
+                FFd = -1;
+                return;
+            }
+            QThread::msleep(5);
+        }
+    }
+    ~TFolderGuard()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFolderGuard(const TFolderGuard &) = delete;
+    TFolderGuard &operator=(const TFolderGuard &) = delete;
+    bool Held() const { return FFd >= 0; }
+
+private:
+    int FFd = -1;
+};
+
+// Removes what is at the lock file's path when it can't be a lock file (unreadable, a link, a
+// folder, a socket). True when a lock file may be made there now.
+bool ReplaceUnusable(const QByteArray &path)
+{
+    const TFolderGuard guard(path);
+    if (!guard.Held())
+        return false;
+    // Another start may have replaced it while this one waited.
+    const int fd = OpenLockFile(path, false);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    return (S_ISDIR(info.st_mode) ? ::rmdir(path.constData()) : ::unlink(path.constData())) == 0;
+}
 
 } // namespace
 
 QString InstanceServerName(const std::filesystem::path &settingsFile)
 {
-    const QString runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtimeDir = RuntimeFolder();
     if (runtimeDir.isEmpty())
         return QString();
-    return QDir(runtimeDir)
-        .filePath(QStringLiteral("pellmora-") + QString::fromStdString(SettingsInstanceKey(settingsFile)));
+    return runtimeDir + QStringLiteral("/pellmora-") +
+           QString::fromStdString(SettingsInstanceKey(settingsFile));
 }
 
 TInstanceClaim::TInstanceClaim(const QString &name)
 {
     if (name.isEmpty())
         return;
-    FLock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
-    // Held as long as the window is open, however long: only a holder that died is taken over.
-    FLock->setStaleLockTime(0);
-    FHeld = FLock->tryLock(0);
-    FHeldByAnother = !FHeld && FLock->error() == QLockFile::LockFailedError;
+    FPath = name + QStringLiteral(".lock");
+    Claim();
 }
 
-TInstanceClaim::~TInstanceClaim() = default;
+TInstanceClaim::~TInstanceClaim()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+bool TInstanceClaim::Claim()
+{
+    const QByteArray path = QFile::encodeName(FPath);
+    // A few rounds: each one that fails lost to another start replacing the file at that moment.
+    for (int round = 0; round < 5; ++round) {
+        const int fd = OpenLockFile(path, true);
+        if (fd < 0) {
+            if (!ReplaceUnusable(path))
+                return false;
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Locked, but perhaps a file a take-over had just removed from the name.
+            if (IsAt(fd, path)) {
+                FFd = fd;
+                return true;
+            }
+            ::close(fd);
+            continue;
+        }
+        if (errno == EWOULDBLOCK) {
+            struct stat info = {};
+            ::fstat(fd, &info);
+            FOtherDev = info.st_dev;
+            FOtherIno = info.st_ino;
+            FHeldByAnother = true;
+        }
+        ::close(fd);
+        return false;
+    }
+    return false;
+}
+
+bool TInstanceClaim::TakeOver()
+{
+    if (Held())
+        return true;
+    if (!FHeldByAnother)
+        return false;
+    const QByteArray path = QFile::encodeName(FPath);
+    {
+        const TFolderGuard guard(path);
+        if (!guard.Held())
+            return false;
+        const int fd = OpenLockFile(path, false);
+        if (fd >= 0) {
+            struct stat info = {};
+            const bool same = ::fstat(fd, &info) == 0 && info.st_dev == FOtherDev && info.st_ino == FOtherIno;
+            // The holder may have ended meanwhile: then its lock is simply free.
+            if (same && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsAt(fd, path)) {
+                FFd = fd;
+                FHeldByAnother = false;
+                return true;
+            }
+            // The hung start keeps its lock on a file no longer named; a new one takes the name.
+            if (same)
+                ::unlink(path.constData());
+            ::close(fd);
+        }
+    }
+    FHeldByAnother = false;
+    return Claim();
+}
 
 bool ActivateRunningInstance(const QString &name, int waitMs)
 {
@@ -62,10 +285,18 @@ bool ActivateRunningInstance(const QString &name, int waitMs)
     }
     socket.write(ActivateLine);
     socket.flush();
-    // The request is taken once it is sent; the reply only tells the first start got it.
-    socket.waitForBytesWritten(ReplyTimeoutMs);
-    socket.waitForReadyRead(ReplyTimeoutMs);
-    return true;
+    // A hung first start's socket still takes the connection and the request: only its answer
+    // tells it is there to show its window. One still reading its list answers once its event loop
+    // runs, so the answer has what is left of the wait, and a moment at least.
+    const qint64 replyBudget = std::max<qint64>(ReplyTimeoutMs, waitMs - waited.elapsed());
+    QElapsedTimer replied;
+    replied.start();
+    while (!socket.canReadLine()) {
+        const qint64 left = replyBudget - replied.elapsed();
+        if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left)))
+            return false;
+    }
+    return socket.readLine() == ReplyLine;
 }
 
 TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onActivate, QObject *parent)
@@ -73,11 +304,33 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
 {
     if (name.isEmpty())
         return;
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    // Made only by the claim's holder: a socket file at name is left from a start that died.
-    QLocalServer::removeServer(name);
-    if (!FServer->listen(name))
+    // Qt removes the file of the name a server was bound to when it closes, even when a start that
+    // took a hung one's place listens there by then. So the socket is bound to a name of this
+    // process's own and renamed over the name: this also replaces a socket left from a start that
+    // died or hangs in one step, and the close removes the name only while it is still this one's.
+    FPath = QFile::encodeName(name);
+    const QByteArray bound = FPath + '.' + QByteArray::number(::getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(bound.size()) >= sizeof address.sun_path)
         return;
+    std::memcpy(address.sun_path, bound.constData(), static_cast<std::size_t>(bound.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    ::unlink(bound.constData());
+    struct stat info = {};
+    // This user only, as the folder.
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::chmod(bound.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::rename(bound.constData(), FPath.constData()) != 0 || ::lstat(FPath.constData(), &info) != 0 ||
+        !FServer->listen(fd)) {
+        ::unlink(bound.constData());
+        ::close(fd);
+        return;
+    }
+    FDev = info.st_dev;
+    FIno = info.st_ino;
     connect(FServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *const client = FServer->nextPendingConnection()) {
             connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
@@ -95,6 +348,15 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
     });
 }
 
+TInstanceServer::~TInstanceServer()
+{
+    if (!FServer->isListening())
+        return;
+    struct stat info = {};
+    if (::lstat(FPath.constData(), &info) == 0 && info.st_dev == FDev && info.st_ino == FIno)
+        ::unlink(FPath.constData());
+}
+
 bool TInstanceServer::IsListening() const
 {
     return FServer->isListening();
@@ -104,6 +366,14 @@ void BringToFront(QWidget *window)
 {
     if (window->isMinimized())
         window->showNormal();
+    // Raised alone, the window would cover its own modal dialogs, which alone take input: the window
+    // goes up first, then each dialog over the one it was opened from (a box over the entry dialog).
+    std::vector<QWidget *> stack;
+    for (QWidget *modal = QApplication::activeModalWidget(); modal && modal != window;
+         modal = modal->parentWidget() ? modal->parentWidget()->window() : nullptr)
+        stack.push_back(modal);
     window->raise();
-    window->activateWindow();
+    for (auto dialog = stack.rbegin(); dialog != stack.rend(); ++dialog)
+        (*dialog)->raise();
+    (stack.empty() ? window : stack.front())->activateWindow();
 }

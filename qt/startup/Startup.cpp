@@ -34,10 +34,14 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
     // A second start on the same settings file shows the first one's window and ends, reading nothing.
     // The first is the start that holds the claim; another waits a moment for it to listen.
     const QString instanceName = InstanceServerName(CurrentSettingsFilePath());
-    const TInstanceClaim claim(instanceName);
+    TInstanceClaim claim(instanceName);
     if (claim.HeldByAnother() && ActivateRunningInstance(instanceName, FirstStartWaitMs))
         return 0;
-    // A start the first didn't answer runs on its own, and leaves the first's socket alone.
+    // A first that didn't answer hangs: this start takes its place, so neither it nor a later start
+    // waits on that one again. One that took the place first is asked as a first is.
+    if (claim.HeldByAnother() && !claim.TakeOver() && claim.HeldByAnother() &&
+        ActivateRunningInstance(instanceName, FirstStartWaitMs))
+        return 0;
     std::unique_ptr<TInstanceServer> instanceServer;
     if (claim.Held()) {
         instanceServer = std::make_unique<TInstanceServer>(instanceName, [] {

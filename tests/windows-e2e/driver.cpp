@@ -26,6 +26,7 @@
 //   focus-main                            the main window's control that has the focus
 //   main-style                            whether the main window clips its children
 //   steal-focus                           activates a window of the driver's own for a moment
+//   foreground                            the caption of the active window, and whether it is enabled
 //   hold-instance FOLDER SECONDS          holds the settings file's instance, as a first start that
 //                                         shows no window; prints "held" once it does
 //   hold-file PATH SECONDS                holds the file open without sharing, as a sync client
@@ -615,6 +616,17 @@ int MainStyle()
     return 0;
 }
 
+int Foreground()
+{
+    const HWND window = GetForegroundWindow();
+    if (!window) {
+        Print(L"none");
+        return 0;
+    }
+    Print(TextOf(window) + (IsWindowEnabled(window) ? L"" : L" (disabled)"));
+    return 0;
+}
+
 // As the user switching to another program and back: a window of ours takes the activation for a
 // moment, then goes.
 int StealFocus()
@@ -742,6 +754,8 @@ int wmain(int argc, wchar_t **argv)
         return MainStyle();
     if (command == L"steal-focus" && extra == 0)
         return StealFocus();
+    if (command == L"foreground" && extra == 0)
+        return Foreground();
     if (command == L"hold-file" && extra == 2)
         return HoldFile(args[0], args[1]);
     if (command == L"hold-instance" && extra == 2)

@@ -22,8 +22,9 @@ public:
     // The key as a number, for the main window's InstanceKeyProperty.
     std::uint64_t Key() const { return FKey; }
 
-    // Brings the running start's main window to the front, waiting a few seconds for it to come up.
-    // Returns whether it was found.
+    // Brings the running start's main window to the front, or its open modal dialog or box, waiting a
+    // few seconds for it to come up. Returns whether it was found; false at once when the only one
+    // there does not answer (it hangs), so this start goes on.
     bool ActivateRunning() const;
 
 private:

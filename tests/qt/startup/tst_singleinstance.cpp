@@ -2,15 +2,23 @@
 // with the real program started more than once.
 
 #include "qt/startup/SingleInstance.h"
+#include "tests/support/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +26,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -47,6 +56,50 @@ bool LeaveStaleSocket(const QString &path)
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
     ::close(fd);
     return bound && QFileInfo::exists(path);
+}
+
+// A first start that hangs once it listens: the socket is bound and listening, so a connection is
+// taken and a request is buffered, but nothing ever answers. Returns the descriptor, or -1.
+int ListenWithoutAnswering(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(bytes.size()) >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The unprivileged user the child cases run as.
+constexpr uid_t Nobody = 65534;
+
+std::string NameOf(uid_t uid)
+{
+    const passwd *const entry = ::getpwuid(uid);
+    return entry ? entry->pw_name : std::string();
+}
+
+// In a child as root: gives root up for Nobody, so ownership and permission bits decide.
+std::string BecomeNobody()
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+        return support::Errno("drop to nobody");
+    return {};
+}
+
+bool CanUnshareNetwork()
+{
+    return QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("true")}) ==
+           0;
 }
 
 } // namespace
@@ -169,6 +222,327 @@ private slots:
         std::future<bool> second = ActivateFromAnotherThread(name);
         QTRY_COMPARE(activations, 1);
         QVERIFY(second.get());
+    }
+
+    // A lock file no running start holds is taken over, whatever is in it or at its name.
+    void unusableLockFileIsTakenOver_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("garbage") << QStringLiteral("garbage");
+        QTest::newRow("a pid another program has now") << QStringLiteral("pid");
+        QTest::newRow("a link to another file") << QStringLiteral("link");
+        QTest::newRow("an empty folder") << QStringLiteral("folder");
+        QTest::newRow("a fifo") << QStringLiteral("fifo");
+    }
+    void unusableLockFileIsTakenOver()
+    {
+        QFETCH(QString, left);
+        QTemporaryDir a;
+        QTemporaryDir elsewhere;
+        const QString name = InstanceServerName(SettingsIn(a));
+        const QString lock = name + QStringLiteral(".lock");
+        const QString target = elsewhere.filePath(QStringLiteral("kept"));
+        QProcess otherProgram;
+        const auto write = [&lock](const QByteArray &bytes) {
+            QFile file(lock);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        if (left == QStringLiteral("empty")) {
+            QVERIFY(write({}));
+        } else if (left == QStringLiteral("garbage")) {
+            QVERIFY(write(QByteArray("\x01\xff\xfe garbage\n\n\n", 14)));
+        } else if (left == QStringLiteral("pid")) {
+            // A lock file as the old claim wrote it, naming a live process that isn't Pellmora.
+            otherProgram.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+            QVERIFY(otherProgram.waitForStarted());
+            QVERIFY(write(QByteArray::number(otherProgram.processId()) + "\nPellmora\n" +
+                          QSysInfo::machineHostName().toUtf8() + "\n"));
+        } else if (left == QStringLiteral("link")) {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("kept\n") == 5);
+            kept.close();
+            QVERIFY(QFile::link(target, lock));
+        } else if (left == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkdir(lock));
+        } else if (left == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        }
+
+        {
+            const TInstanceClaim claim(name);
+            QVERIFY(claim.Held());
+            QVERIFY(!claim.HeldByAnother());
+            // Once taken over, it keeps the next start out as any claim does.
+            const TInstanceClaim next(name);
+            QVERIFY(next.HeldByAnother());
+        }
+        // A link's target is never written through it.
+        if (left == QStringLiteral("link")) {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("kept\n"));
+        }
+        if (otherProgram.state() != QProcess::NotRunning)
+            Stop(otherProgram);
+    }
+
+    // Mode 000 stops only a user who isn't root, so the check runs as one, in a child.
+    void unreadableLockFileIsTakenOver()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, to give it up for an unprivileged user whose permission bits decide");
+        QTemporaryDir runtime;
+        QTemporaryDir a;
+        QCOMPARE(::chown(QFile::encodeName(runtime.path()).constData(), Nobody, Nobody), 0);
+        const support::TChildResult result = support::RunInChild([&] {
+            if (const std::string why = BecomeNobody(); !why.empty())
+                return support::Skip(why);
+            ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData(), 1);
+            const QString name = InstanceServerName(SettingsIn(a));
+            const QByteArray lock = QFile::encodeName(name + QStringLiteral(".lock"));
+            const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL, 0000);
+            if (fd < 0)
+                return support::Fail(support::Errno("make the lock file"));
+            ::close(fd);
+            if (const int readable = ::open(lock.constData(), O_RDONLY); readable >= 0) {
+                ::close(readable);
+                return support::Skip("a file of mode 000 is readable here");
+            }
+            const TInstanceClaim claim(name);
+            if (!claim.Held())
+                return support::Fail("an unreadable lock file was not taken over");
+            if (!TInstanceClaim(name).HeldByAnother())
+                return support::Fail("the lock file put in its place does not keep the next start out");
+            return support::Ok();
+        });
+        if (result.kind == support::TChildResult::Skip)
+            QSKIP(result.text.c_str());
+        QVERIFY2(result.kind == support::TChildResult::Ok, result.text.c_str());
+    }
+
+    // Without XDG_RUNTIME_DIR, the folder is /tmp/runtime-<user>, a name anyone can make first. Each
+    // case runs in a child with a /tmp of its own, where root plays the other user.
+    void runtimeFolderWithoutXdgIsThisUsersAlone_data()
+    {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("none yet: made for this user") << QStringLiteral("none") << true;
+        QTest::newRow("this user's, for this user only") << QStringLiteral("0700") << true;
+        QTest::newRow("another user's") << QStringLiteral("other") << false;
+        QTest::newRow("this user's, anyone may write") << QStringLiteral("0777") << false;
+        QTest::newRow("this user's, the group may write") << QStringLiteral("0770") << false;
+        QTest::newRow("another user's link to a folder of this user") << QStringLiteral("link") << false;
+    }
+    void runtimeFolderWithoutXdgIsThisUsersAlone()
+    {
+        QFETCH(QString, found);
+        QFETCH(bool, usable);
+        if (::geteuid() != 0)
+            QSKIP("needs root, for a /tmp of the test's own and another user to make the folder");
+        const std::string user = NameOf(Nobody);
+        if (user.empty())
+            QSKIP("uid 65534 has no name here, so its runtime folder has none either");
+        const std::string folder = "/tmp/runtime-" + user;
+        const std::filesystem::path settings = "/nowhere/pellmora.INI";
+        const support::TChildResult result = support::RunInChild([&] {
+            if (const std::string why = support::EnterMountNamespace(); !why.empty())
+                return support::Skip(why);
+            if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+                return support::Skip(support::Errno("mount a /tmp of the test's own"));
+            const auto makeFolder = [](const std::string &path, uid_t owner, mode_t mode) {
+                return ::mkdir(path.c_str(), mode) == 0 && ::chown(path.c_str(), owner, owner) == 0 &&
+                       ::chmod(path.c_str(), mode) == 0;
+            };
+            bool made = true;
+            if (found == QStringLiteral("0700"))
+                made = makeFolder(folder, Nobody, 0700);
+            else if (found == QStringLiteral("other"))
+                made = makeFolder(folder, 0, 0755);
+            else if (found == QStringLiteral("0777"))
+                made = makeFolder(folder, Nobody, 0777);
+            else if (found == QStringLiteral("0770"))
+                made = makeFolder(folder, Nobody, 0770);
+            else if (found == QStringLiteral("link"))
+                made =
+                    makeFolder("/tmp/chosen", Nobody, 0700) && ::symlink("/tmp/chosen", folder.c_str()) == 0;
+            if (!made)
+                return support::Fail(support::Errno("make the folder"));
+            if (const std::string why = BecomeNobody(); !why.empty())
+                return support::Skip(why);
+            ::unsetenv("XDG_RUNTIME_DIR");
+
+            const QString name = InstanceServerName(settings);
+            if (!usable) {
+                if (!name.isEmpty())
+                    return support::Fail("used " + QFile::encodeName(name).toStdString());
+                return support::Ok();
+            }
+            if (name.isEmpty())
+                return support::Fail("no name, with a folder this user may use");
+            struct stat info = {};
+            if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != Nobody ||
+                (info.st_mode & 0777) != 0700)
+                return support::Fail("the folder is not this user's alone");
+            const TInstanceClaim claim(name);
+            if (!claim.Held() || !TInstanceClaim(name).HeldByAnother())
+                return support::Fail("no claim in the folder");
+            if (!QFileInfo::exists(QString::fromStdString(folder) + QLatin1Char('/') +
+                                   QFileInfo(name).fileName() + QStringLiteral(".lock")))
+                return support::Fail("the lock file is not in " + folder);
+            return support::Ok();
+        });
+        if (result.kind == support::TChildResult::Skip)
+            QSKIP(result.text.c_str());
+        QVERIFY2(result.kind == support::TChildResult::Ok, result.text.c_str());
+    }
+
+    // Where /tmp lets anyone rename what is in it, another user may swap the folder for one of
+    // theirs once it was checked: the lock and the socket still go into the folder that was checked.
+    void runtimeFolderSwappedAfterTheCheckIsNotUsed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root, for a /tmp of the test's own and another user to swap the folder");
+        const std::string user = NameOf(Nobody);
+        if (user.empty())
+            QSKIP("uid 65534 has no name here, so its runtime folder has none either");
+        const std::string folder = "/tmp/runtime-" + user;
+        const support::TChildResult result = support::RunInChild([&] {
+            if (const std::string why = support::EnterMountNamespace(); !why.empty())
+                return support::Skip(why);
+            // No sticky bit: anyone may rename anything in it.
+            if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=0777") != 0)
+                return support::Skip(support::Errno("mount a /tmp of the test's own"));
+            // Nobody, able to become root again to play the other user.
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(Nobody, Nobody, 0) != 0 ||
+                ::setresuid(Nobody, Nobody, 0) != 0)
+                return support::Skip(support::Errno("become nobody"));
+            ::unsetenv("XDG_RUNTIME_DIR");
+            const QString name = InstanceServerName("/nowhere/pellmora.INI");
+            if (name.isEmpty())
+                return support::Fail("no name, with a folder this user may use");
+
+            if (::seteuid(0) != 0)
+                return support::Fail(support::Errno("become root again"));
+            const bool swapped = ::rename(folder.c_str(), "/tmp/checked") == 0 &&
+                                 ::mkdir(folder.c_str(), 0777) == 0 && ::chmod(folder.c_str(), 0777) == 0;
+            if (::seteuid(Nobody) != 0 || !swapped)
+                return support::Fail(support::Errno("swap the folder"));
+
+            const TInstanceClaim claim(name);
+            int activations = 0;
+            const TInstanceServer server(name, [&activations] { ++activations; });
+            const QString file = QFileInfo(name).fileName();
+            if (!QDir(QString::fromStdString(folder)).isEmpty())
+                return support::Fail("wrote into the other user's folder");
+            if (!claim.Held() || !server.IsListening() ||
+                !QFileInfo::exists(QStringLiteral("/tmp/checked/") + file + QStringLiteral(".lock")) ||
+                !QFileInfo::exists(QStringLiteral("/tmp/checked/") + file))
+                return support::Fail("no claim or socket in the folder that was checked");
+            return support::Ok();
+        });
+        if (result.kind == support::TChildResult::Skip)
+            QSKIP(result.text.c_str());
+        QVERIFY2(result.kind == support::TChildResult::Ok, result.text.c_str());
+    }
+
+    // A first start that hangs once it listens takes the request and never answers: the second
+    // start takes its place, and a later start asks the second.
+    void firstThatDoesNotAnswerIsTakenOver()
+    {
+        QTemporaryDir a;
+        const QString name = InstanceServerName(SettingsIn(a));
+        const TInstanceClaim hung(name);
+        QVERIFY(hung.Held());
+        const int hungSocket = ListenWithoutAnswering(name);
+        QVERIFY(hungSocket >= 0);
+        QVERIFY(!ActivateRunningInstance(name));
+
+        TInstanceClaim second(name);
+        QVERIFY(second.HeldByAnother());
+        QVERIFY(second.TakeOver());
+        QVERIFY(second.Held());
+        QVERIFY(!second.HeldByAnother());
+        int activations = 0;
+        const TInstanceServer server(name, [&activations] { ++activations; });
+        QVERIFY(server.IsListening());
+
+        const TInstanceClaim later(name);
+        QVERIFY(later.HeldByAnother());
+        std::future<bool> asked = ActivateFromAnotherThread(name);
+        QTRY_COMPARE(activations, 1);
+        QVERIFY(asked.get());
+        ::close(hungSocket);
+    }
+
+    // The hung start recovers and ends after another took its place: what it leaves behind as it
+    // ends is its own, not the socket the new first listens at.
+    void hungFirstThatEndsLeavesItsSuccessorReachable()
+    {
+        QTemporaryDir a;
+        const QString name = InstanceServerName(SettingsIn(a));
+        auto hung = std::make_unique<TInstanceClaim>(name);
+        auto hungServer = std::make_unique<TInstanceServer>(name, [] {});
+        QVERIFY(hungServer->IsListening());
+        TInstanceClaim successor(name);
+        QVERIFY(successor.TakeOver());
+        int activations = 0;
+        const TInstanceServer server(name, [&activations] { ++activations; });
+        QVERIFY(server.IsListening());
+
+        hungServer.reset();
+        hung.reset();
+        std::future<bool> asked = ActivateFromAnotherThread(name);
+        QTRY_COMPARE(activations, 1);
+        QVERIFY(asked.get());
+        QVERIFY(TInstanceClaim(name).HeldByAnother());
+    }
+
+    // Two starts find the same hung first: one takes its place, the other finds that one.
+    void takeOverIsMadeOnce()
+    {
+        QTemporaryDir a;
+        const QString name = InstanceServerName(SettingsIn(a));
+        const TInstanceClaim hung(name);
+        TInstanceClaim one(name);
+        TInstanceClaim other(name);
+        QVERIFY(one.HeldByAnother());
+        QVERIFY(other.HeldByAnother());
+        QVERIFY(one.TakeOver());
+        QVERIFY(!other.TakeOver());
+        QVERIFY(!other.Held());
+        QVERIFY(other.HeldByAnother());
+        QVERIFY(one.Held());
+    }
+
+    // The real program, its first start stopped as a hung one is.
+    void realProgramWithAHungFirst()
+    {
+        if (!CanUnshareNetwork())
+            QSKIP("unshare --net is not allowed here (needs root or user namespaces); the program must not "
+                  "open its broadcast socket in this machine's own network");
+        QTemporaryDir folder;
+        const QString name = InstanceServerName(SettingsIn(folder));
+        const auto first = StartProgram(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(ActivateRunningInstance(name), 30000);
+        // unshare without --fork runs the program in its own process.
+        QCOMPARE(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+
+        // The second does not end: it shows its window and answers in the first one's place.
+        const auto second = StartProgram(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(ActivateRunningInstance(name), 30000);
+        QCOMPARE(second->state(), QProcess::Running);
+
+        // A later start asks the second and ends.
+        const auto later = StartProgram(folder);
+        QVERIFY(later->waitForFinished(30000));
+        QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(second->state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
+        Stop(*first);
+        Stop(*second);
     }
 
     void realProgramStartedTwice()

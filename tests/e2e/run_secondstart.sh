@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A second start while the running program has a modal window open: under its own Xvfb (no window
+# manager, so the X stacking order is the program's own doing), inside network and mount namespaces
+# of its own. The entry dialog is opened, then a second start on the same list must end with 0 and
+# leave the dialog above the main window, with the keyboard; then the "入力エラー" box over the
+# dialog, and another second start must leave the box on top, the dialog under it, the main window
+# under both. Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
+#
+# usage: run_secondstart.sh PROGRAM
+set -euo pipefail
+export LC_ALL=C.UTF-8
+
+# shellcheck source=../support/shell/helpers.sh
+source "$(dirname "$0")/../support/shell/helpers.sh"
+
+gui() {
+    local app=$1 work=$2
+    xvfb_pid=""
+    app_pid=""
+    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+
+    mkdir -p "$work/run" "$work/home"
+    chmod 700 "$work/home"
+    start() { (cd "$work/run" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app"); }
+    start >"$work/app.log" 2>&1 &
+    app_pid=$!
+
+    local window=""
+    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
+    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    local main=$window
+    sleep 0.5
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    local top=$((HEIGHT - 149))
+
+    # Where a window is in the stacking order: root's children as xwininfo lists them, top first.
+    place() { xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | awk '{print NR, $1}' | grep -i " $(printf '0x%x' "$1")$" | cut -d' ' -f1; }
+    second_start() {
+        local status=0
+        timeout 60 bash -c "$(declare -f start); app='$app' work='$work' start" >>"$work/app.log" 2>&1 || status=$?
+        [[ "$status" -eq 0 ]] || fail "the second start ended with $status: $(cat "$work/app.log")"
+        sleep 0.5
+    }
+    focused() { [[ $(xdotool getwindowfocus) -eq $1 ]]; }
+
+    # Button2, "追加".
+    xdotool mousemove --sync $((175 + 37)) $((top + 40 + 12)) click 1
+    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
+    local dialog=$window
+    sleep 0.3
+    second_start
+    [[ $(place "$dialog") -lt $(place "$main") ]] || fail "the second start raised the main window over its entry dialog"
+    wait_for 20 focused "$dialog" || fail "the entry dialog does not have the keyboard after the second start"
+
+    # OK with nothing typed: the "入力エラー" box over the dialog.
+    xdotool key Return
+    wait_for 100 find_window '^入力エラー$' || fail "the 入力エラー box did not open"
+    local box=$window
+    sleep 0.3
+    second_start
+    [[ $(place "$box") -lt $(place "$dialog") && $(place "$dialog") -lt $(place "$main") ]] ||
+        fail "after the second start, top first: main $(place "$main"), dialog $(place "$dialog"), box $(place "$box")"
+    wait_for 20 focused "$box" || fail "the 入力エラー box does not have the keyboard after the second start"
+    kill -0 "$app_pid" 2>/dev/null || fail "the running program ended"
+}
+
+if [[ "${1:-}" == "--gui" ]]; then
+    shift
+    gui "$@"
+    exit 0
+fi
+
+app=$1
+for tool in Xvfb xdotool xwininfo unshare; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
+done
+[[ $(id -u) -eq 0 ]] || skip "making network and mount namespaces needs root"
+
+made_x11_dir=""
+if [[ ! -d /tmp/.X11-unix ]]; then
+    mkdir -m 1777 /tmp/.X11-unix || skip "can't make /tmp/.X11-unix"
+    chown root:root /tmp/.X11-unix
+    made_x11_dir=1
+fi
+work=$(mktemp -d)
+cleanup() {
+    set +e
+    rm -rf "$work"
+    [[ -n "$made_x11_dir" ]] && rmdir /tmp/.X11-unix 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Its own network namespace: the program opens its broadcast socket at start, and sends nothing here.
+unshare --net --mount --propagation private bash "$0" --gui "$app" "$work"
+echo "PASS"
