@@ -64,15 +64,14 @@ std::string AsciiLower(std::string bytes)
     return bytes;
 }
 
-// A name as a reader sees it: up to a NUL, blanks taken off.
+// A name as a reader sees it: blanks taken off, then up to a NUL.
 std::string NameText(std::string_view bytes)
 {
-    bytes = bytes.substr(0, bytes.find('\0'));
     while (!bytes.empty() && fuzz::IsBlank(bytes.front()))
         bytes.remove_prefix(1);
     while (!bytes.empty() && fuzz::IsBlank(bytes.back()))
         bytes.remove_suffix(1);
-    return std::string(bytes);
+    return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
 std::string TrimBlanks(std::string_view bytes)
