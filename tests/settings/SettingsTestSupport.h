@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 using TRows = std::vector<std::string>;
@@ -50,20 +49,6 @@ inline std::string AsNewFileEnds(const std::string &lf)
     for (const char c : lf)
         out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
-}
-
-// A file as Notepad saves it as "Unicode": the byte order mark FF FE, then UTF-16 little-endian;
-// or FE FF, then big-endian. text may hold surrogates without their partner.
-inline std::string Utf16File(std::u16string_view text, bool bigEndian = false)
-{
-    std::string bytes;
-    for (const char16_t unit : std::u16string(u"\xFEFF") + std::u16string(text)) {
-        const char high = static_cast<char>(unit >> 8);
-        const char low = static_cast<char>(unit & 0xFF);
-        bytes += bigEndian ? high : low;
-        bytes += bigEndian ? low : high;
-    }
-    return bytes;
 }
 
 // "name|HEX" per row: compares names and MAC bytes, zero bytes and length included.
