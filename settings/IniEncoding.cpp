@@ -86,7 +86,9 @@ std::string DecodeIniFile(std::string bytes, TIniFileForm &form)
         }
         appendWtf8(text, unit);
     }
-    // Windows' profile functions read a last odd byte as a character of its own.
+    // A last odd byte reads as if the byte cut off after it were 0: in a little-endian file that
+    // is the character that was cut. Wine reads it with whatever follows in its buffer, so this is
+    // its answer only where that is 0; there is no fixed one to follow.
     if (pos < bytes.size()) {
         form.oddByte = byteAt(pos);
         text += oddByteText(*form.oddByte);

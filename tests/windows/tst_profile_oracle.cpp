@@ -120,8 +120,10 @@ const std::string Utf16WithoutMark = Utf16Le.substr(2);
 const std::string Utf16LoneSurrogate =
     Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=a\xD800"
               u"b\r\nMacAddress=001B213A4F5C\r\n");
-const std::string Utf16OddLastByte = Utf16File(u"[Settings]\r\nComputerCount=1") + "2";
-const std::string Utf16BeOddLastByte = Utf16File(u"[Settings]\r\nComputerCount=1", true) + "2";
+// Wine's profile functions read an odd last byte together with whatever lies past the file's end
+// in their buffer ("1A" on one run and "1?" on the next for "ComputerCount=1" and "A"), so only an
+// odd byte after the last line end, which makes a line of its own that reads as nothing, has a
+// fixed answer to compare with.
 const std::string Utf16OddByteAfterLineEnd =
     Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=PC\r\n") + "\x41";
 const std::string Utf16Blanks =
@@ -207,8 +209,6 @@ const OracleCase Cases[] = {
     {"utf16_be", Utf16Be, nullptr, true},
     {"utf16_without_its_byte_order_mark", Utf16WithoutMark, nullptr, false},
     {"utf16_lone_surrogate", Utf16LoneSurrogate, nullptr, false},
-    {"utf16_odd_last_byte", Utf16OddLastByte, nullptr, false},
-    {"utf16_be_odd_last_byte", Utf16BeOddLastByte, nullptr, false},
     {"utf16_odd_byte_after_the_last_line_end", Utf16OddByteAfterLineEnd, nullptr, false},
     {"utf16_blanks_quotes_and_a_nul", Utf16Blanks, nullptr, false},
     {"utf8_byte_order_mark",
@@ -340,5 +340,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenCase{"letter_outside_cp932", "Caf\xC3\xA9", false},
                       WrittenCase{"japanese_beside_an_emoji", "\xE4\xBC\x9A PC \xF0\x9F\x98\x80", false}),
     RowName());
+
+// A UTF-16 file we saved reads back through the system's W function as every name we wrote, also
+// those outside the ANSI code page, since the save keeps the file in UTF-16.
+class WrittenUtf16File : public TempDirTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(WrittenUtf16File, ReadsBackThroughTheSystem)
+{
+    const std::filesystem::path file = Path();
+    ASSERT_TRUE(WriteFile(file, Utf16File(u"; kept\r\n[Settings]\r\nComputerCount=1\r\n", GetParam())));
+    const std::string name = "Caf\xC3\xA9 \xE4\xBC\x9A \xF0\x9F\x98\x80";
+    TIniFile ini(file);
+    ini.WriteInteger("Settings", "ComputerCount", 2);
+    ini.WriteString("ComputerInfo2", "ComputerName", name);
+    ini.UpdateFile();
+
+    EXPECT_TRUE(ReadFile(file).starts_with(Utf16File(u"; kept\r\n[Settings]\r\n", GetParam())));
+    EXPECT_EQ(SystemRead(file, "Settings", "ComputerCount"), "2");
+    wchar_t buffer[2048];
+    const DWORD length = GetPrivateProfileStringW(L"ComputerInfo2", L"ComputerName", L"", buffer,
+                                                  static_cast<DWORD>(std::size(buffer)), file.c_str());
+    EXPECT_EQ(std::wstring(buffer, length), WideFromUtf8(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, WrittenUtf16File, ::testing::Values(false, true),
+                         [](const auto &row) { return row.param ? "big_endian" : "little_endian"; });
 
 } // namespace
