@@ -78,8 +78,8 @@ inline std::string StoredBytes(std::string_view value)
     return oneLine;
 }
 
-// What ReadString gives back for a value WriteString stored (see StoredBytes): reading stops at a
-// NUL, takes blanks off both ends, then one pair of matching quotes. At most 2,047 bytes of UTF-8
+// What ReadString gives back for a value WriteString stored (see StoredBytes, which holds no NUL):
+// blanks off both ends, then one pair of matching quotes. At most 2,047 bytes of UTF-8
 // come back, cut on a character boundary.
 inline std::string ReadBack(std::string_view written)
 {

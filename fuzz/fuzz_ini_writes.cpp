@@ -1,9 +1,11 @@
 // Random INI text, then random writes through TIniFile. Every line no write touched keeps its
-// bytes and its line end, in order; every written key reads back, from memory and from the bytes
-// the file would hold; and reading the rest of the file is not disturbed.
+// bytes and its line end, in order (a UTF-16 file's lines compared as the line model parses them); every
+// written key reads back, from memory and from the bytes the file would hold; and reading the rest of the
+// file is not disturbed.
 
 #include "FuzzSupport.h"
 #include "core/Utf8.h"
+#include "settings/IniEncoding.h"
 #include "settings/IniFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -64,15 +66,14 @@ std::string AsciiLower(std::string bytes)
     return bytes;
 }
 
-// A name as a reader sees it: up to a NUL, blanks taken off.
+// A name as a reader sees it: blanks taken off, then up to a NUL.
 std::string NameText(std::string_view bytes)
 {
-    bytes = bytes.substr(0, bytes.find('\0'));
     while (!bytes.empty() && fuzz::IsBlank(bytes.front()))
         bytes.remove_prefix(1);
     while (!bytes.empty() && fuzz::IsBlank(bytes.back()))
         bytes.remove_suffix(1);
-    return std::string(bytes);
+    return std::string(bytes.substr(0, bytes.find('\0')));
 }
 
 std::string TrimBlanks(std::string_view bytes)
@@ -263,7 +264,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(got == fuzz::ReadBack(w.value), "[%s] %s wrote %s, read %s", id.first.c_str(),
                    id.second.c_str(), fuzz::Printable(w.value).c_str(), fuzz::Printable(got).c_str());
     }
-    FUZZ_CHECK(TAlignment(SplitLines(before), SplitLines(after), writes, last).Holds(),
+    // Lines are compared as the line model parses them (a UTF-16 file's as WTF-8); the file stays
+    // in the form it had.
+    TIniFileForm formBefore;
+    TIniFileForm formAfter;
+    const std::string textBefore = DecodeIniFile(before, formBefore);
+    const std::string textAfter = DecodeIniFile(after, formAfter);
+    FUZZ_CHECK(formAfter.encoding == formBefore.encoding, "the writes changed the file's encoding");
+    FUZZ_CHECK(TAlignment(SplitLines(textBefore), SplitLines(textAfter), writes, last).Holds(),
                "lines changed that no write touched:\nbefore %s\nafter  %s", fuzz::Printable(before).c_str(),
                fuzz::Printable(after).c_str());
 

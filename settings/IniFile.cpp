@@ -2,7 +2,7 @@
 
 #include "core/SingleLine.h"
 #include "settings/FileAccess.h"
-#include "settings/FileText.h"
+#include "settings/IniEncoding.h"
 #include "settings/IniLines.h"
 #include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
@@ -42,10 +42,11 @@ const char *reasonText(TReadFailure reason)
 struct TIniFile::Data
 {
     explicit Data(TFileRead read)
-        : lines(std::move(read.bytes)), readFailed(read.failed), tooLarge(read.tooLarge), reason(read.reason),
-          stamp(read.stamp)
+        : lines(DecodeIniFile(std::move(read.bytes), form)), readFailed(read.failed), tooLarge(read.tooLarge),
+          reason(read.reason), stamp(read.stamp)
     {}
 
+    TIniFileForm form; // set by the decode before the lines are parsed
     TIniLines lines;
     bool readFailed;
     bool tooLarge;
@@ -76,16 +77,17 @@ const TIniFile::Data &TIniFile::Readable() const
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
 {
-    const TIniLines &lines = Readable().lines;
+    const Data &data = Readable();
+    const TIniLines &lines = data.lines;
     // Names are found as a write of ours stores them, then as UTF-8.
-    const std::string storedSection = Utf8ToStored(section);
-    const std::string storedKey = Utf8ToStored(key);
+    const std::string storedSection = Utf8ToIniText(section, data.form);
+    const std::string storedKey = Utf8ToIniText(key, data.form);
     std::optional<std::string_view> value = lines.Value(storedSection, storedKey);
     if (!value && (storedSection != section || storedKey != key))
         value = lines.Value(section, key);
     if (!value)
         return def;
-    return DecodeIniValue(*value, MaxValueBytes);
+    return IniTextToUtf8(*value, MaxValueBytes, data.form);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
@@ -95,16 +97,18 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
+    const Data &data = Readable();
     std::vector<std::string> names;
-    for (const std::string_view name : Readable().lines.SectionNames())
-        names.push_back(DecodeIniValue(name, name.size()));
+    for (const std::string_view name : data.lines.SectionNames())
+        names.push_back(IniTextToUtf8(name, name.size(), data.form));
     return names;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Data &data = Loaded();
-    data.lines.Set(Utf8ToStored(section), Utf8ToStored(key), Utf8ToStored(storedValue(value)));
+    data.lines.Set(Utf8ToIniText(section, data.form), Utf8ToIniText(key, data.form),
+                   Utf8ToIniText(storedValue(value), data.form));
     data.changed = true;
 }
 
@@ -115,7 +119,8 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int 
 
 std::string TIniFile::Contents() const
 {
-    return Loaded().lines.Contents();
+    const Data &data = Loaded();
+    return EncodeIniFile(data.lines.Contents(), data.form);
 }
 
 void TIniFile::UpdateFile()
@@ -128,7 +133,7 @@ void TIniFile::UpdateFile()
     // Only the file that was read is replaced, so a link or file put at the path since is never
     // written through.
     const std::optional<TSettingsStamp> written =
-        ReplaceFileAtomically(FFileName, data.lines.Contents(), data.stamp);
+        ReplaceFileAtomically(FFileName, EncodeIniFile(data.lines.Contents(), data.form), data.stamp);
     if (!written)
         throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
     data.stamp = *written;

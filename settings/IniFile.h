@@ -49,7 +49,8 @@ public:
 
 // An INI file as Windows' profile functions treat it: names match ignoring the case of ASCII
 // letters, the first of duplicate sections or keys wins, a line ends at LF, CRLF or a lone CR, and
-// every line no write touches keeps its exact bytes. Names and values are UTF-8.
+// every line no write touches keeps its exact bytes. Names and values are UTF-8. A file with a
+// UTF-16 byte order mark is read and saved in that UTF-16 (IniEncoding.h).
 //
 // Construction only remembers the path; the file is read once, on first use. Reads never create or
 // change the file. Writes change the copy in memory; UpdateFile() puts them on disk in one atomic
@@ -64,9 +65,10 @@ public:
 
     const std::filesystem::path &FileName() const { return FFileName; }
 
-    // The value after "=" up to a NUL byte, blanks (space, tab, \v, \f, ^Z) around it and one pair
-    // of matching quotes taken off, cut to its first 2,047 bytes (never in the middle of a
-    // character). UTF-8, or the legacy encoding (Shift-JIS) where the bytes are not valid UTF-8.
+    // The value after "=" with the blanks (space, tab, \v, \f, ^Z) at its ends taken off, then up to
+    // a NUL byte, then one pair of matching quotes taken off, cut to its first 2,047 bytes (never in
+    // the middle of a character). UTF-8, or the legacy encoding (Shift-JIS) where the bytes are not
+    // valid UTF-8.
     // Returns def when the file, section or key is missing. Every read throws EIniFileTooLarge
     // for a file larger than MaxSettingsFileBytes.
     std::string ReadString(std::string_view section, std::string_view key, const std::string &def) const;
@@ -79,7 +81,8 @@ public:
     // the key after the last key of its section, or appends the section at the end of the file; new
     // lines end as the file's first line does (in a new file CR LF on Windows, LF elsewhere). Line
     // breaks and NUL bytes in the value are written as blanks; a value in matching quotes gets one
-    // more pair so it reads back unchanged. Names and value are stored as Utf8ToStored gives them.
+    // more pair so it reads back unchanged. Names and value are stored as Utf8ToStored gives them,
+    // in a UTF-16 file as the text itself.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
 

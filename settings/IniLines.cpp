@@ -103,7 +103,8 @@ void TIniLines::Parse()
             ++i;
         const bool other = i == text.size() || text[i] == ';' || text[i] == '#';
         if (!other && text[i] == '[') {
-            const std::size_t close = text.find(']', i + 1);
+            // The last "]" of the line closes the name, as Windows reads "[a]b]" as "a]b".
+            const std::size_t close = text.rfind(']');
             if (close != std::string_view::npos) {
                 Section &current = FSections.back();
                 moveTrailer(current.body, current.trailer, keys);

@@ -5,16 +5,16 @@
 
 std::string_view IniText(std::string_view bytes)
 {
-    // What follows a NUL was never seen by readers that take the line as a C string.
-    if (const std::size_t nul = bytes.find('\0'); nul != std::string_view::npos)
-        bytes = bytes.substr(0, nul);
     std::size_t from = 0;
     std::size_t to = bytes.size();
     while (from < to && IsIniBlank(bytes[from]))
         ++from;
     while (to > from && IsIniBlank(bytes[to - 1]))
         --to;
-    return bytes.substr(from, to - from);
+    bytes = bytes.substr(from, to - from);
+    // Windows takes the blanks off the whole line first, then reads it as a C string: what follows
+    // a NUL is never seen, and blanks just before it stay ("1 \0" reads as "1 ").
+    return bytes.substr(0, bytes.find('\0'));
 }
 
 std::string_view IniValueText(std::string_view bytes)

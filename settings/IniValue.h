@@ -13,7 +13,7 @@ constexpr bool IsIniBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
-// The text before the first NUL byte, blanks taken off at both ends.
+// The text with blanks taken off at both ends, then cut before its first NUL byte.
 std::string_view IniText(std::string_view bytes);
 
 // A value's text: IniText, then one pair of matching double or single quotes taken off.

@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -178,11 +179,58 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"^Z before a quoted value", "[S]\nName=\x1a\"a b\"\x1a\n", "S", "Name", "a b"},
         BytesCase{"NUL ends a value", "[ComputerInfo1]\nComputerName=PC\0junk\n"s, "ComputerInfo1",
                   "ComputerName", "PC"},
-        BytesCase{"NUL ends a value, blanks before it", "[S]\nName=PC \0 junk\n"s, "S", "Name", "PC"},
+        BytesCase{"NUL ends a value, blanks before it stay", "[S]\nName=PC \0 junk\n"s, "S", "Name", "PC "},
         BytesCase{"NUL ends a key name", "[S]\nName\0junk=PC\n"s, "S", "Name", "PC"},
         BytesCase{"NUL ends a section name", "[Settings\0junk]\nComputerCount=2\n"s, "Settings",
                   "ComputerCount", "2"},
-        BytesCase{"NUL at the start of a value", "[S]\nName=\0PC\n"s, "S", "Name", ""}),
+        BytesCase{"NUL at the start of a value", "[S]\nName=\0PC\n"s, "S", "Name", ""},
+        // Blanks come off the whole line before the NUL cuts it, so those just before it stay.
+        BytesCase{"blank before a NUL that ends the line", "[Settings]\nComputerCount=1 \0\n"s, "Settings",
+                  "ComputerCount", "1 "},
+        BytesCase{"blanks after a NUL", "[S]\nName= x \0 \n"s, "S", "Name", "x "},
+        BytesCase{"quotes before a blank and a NUL stay", "[S]\nName=\"q\" \0\n"s, "S", "Name", "\"q\" "},
+        BytesCase{"blank before a NUL in a key name", "[S]\nName \0=PC\n"s, "S", "Name", Def},
+        BytesCase{"blank before a NUL in a section name", "[S \0]\nName=PC\n"s, "S", "Name", Def},
+        // The last "]" of a header line closes its name.
+        BytesCase{"section name holding ]", "[B]]\nk=v\n", "B]", "k", "v"},
+        BytesCase{"section name holding ] and more", "[C]d] ; x\nk=w\n", "C]d", "k", "w"},
+        // A "[" line without "]" starts no section: its keys belong to the section before.
+        BytesCase{"header without ] names no section", "[Settings\nComputerCount=1\n", "Settings",
+                  "ComputerCount", Def},
+        BytesCase{"keys after a header without ]", "[Settings]\nk=v\n[ComputerInfo1\nComputerName=PC\n",
+                  "Settings", "ComputerName", "PC"},
+        BytesCase{"keys after a header without ], its name", "[Settings]\n[ComputerInfo1 \nComputerName=PC\n",
+                  "ComputerInfo1", "ComputerName", Def},
+        // UTF-16 with its byte order mark, as Notepad saves "Unicode".
+        BytesCase{"UTF-16 LE", Utf16File(u"[Settings]\r\nComputerCount=2\r\n"), "Settings", "ComputerCount",
+                  "2"},
+        BytesCase{"UTF-16 LE name", Utf16File(u"[ComputerInfo1]\r\nComputerName=会議室のPC\r\n"),
+                  "ComputerInfo1", "ComputerName", "会議室のPC"},
+        BytesCase{"UTF-16 LE name outside the BMP and the ANSI code page",
+                  Utf16File(u"[S]\nName=Café \U0001F600\n"), "S", "Name", "Café \U0001F600"},
+        BytesCase{"UTF-16 BE", Utf16File(u"[Settings]\r\nComputerCount=3\r\n", true), "Settings",
+                  "ComputerCount", "3"},
+        BytesCase{"UTF-16 BE name", Utf16File(u"[ComputerInfo1]\r\nComputerName=会議室\r\n", true),
+                  "ComputerInfo1", "ComputerName", "会議室"},
+        BytesCase{"UTF-16 lone surrogates show as U+FFFD",
+                  Utf16File(u"[S]\nName=a\xD800"
+                            u"b\xDC00\n"),
+                  "S", "Name", "a\uFFFDb\uFFFD"},
+        BytesCase{"UTF-16 lone high surrogate at the end of the file", Utf16File(u"[S]\nName=a\xDBFF"), "S",
+                  "Name", "a\uFFFD"},
+        BytesCase{"UTF-16 lone CR, CR CR LF and blanks", Utf16File(u"[S]\rx=1\r\r\n\tName\v=\x1A v \0w\r"sv),
+                  "S", "Name", "v "},
+        BytesCase{"UTF-16 odd last byte reads as a character",
+                  Utf16File(u"[Settings]\r\nComputerCount=1") + "2", "Settings", "ComputerCount", "12"},
+        BytesCase{"UTF-16 BE odd last byte reads as a character",
+                  Utf16File(u"[Settings]\r\nComputerCount=1", true) + "2", "Settings", "ComputerCount", "12"},
+        BytesCase{"UTF-16 odd last byte after the last line end",
+                  Utf16File(u"[Settings]\r\nComputerCount=1\r\n") + "\xFF", "Settings", "ComputerCount", "1"},
+        BytesCase{"UTF-16 without its byte order mark reads as bytes",
+                  Utf16File(u"[Settings]\r\nComputerCount=1\r\n").substr(2), "Settings", "ComputerCount",
+                  Def},
+        BytesCase{"UTF-8 byte order mark", "\xEF\xBB\xBF[Settings]\r\nComputerCount=4\r\n", "Settings",
+                  "ComputerCount", "4"}),
     RowName());
 
 // Names that an ASCII-case-insensitive comparison tells apart although they differ only in bit
@@ -422,6 +470,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "[ComputerInfo1]\nComputerName=PC\0junk\n[S]\nk=\0v\n"s,
                   {{"ComputerInfo1", "ComputerName", "Desk"}, {"S", "k", "w"}},
                   "[ComputerInfo1]\nComputerName=Desk\n[S]\nk=w\n",
+                  true},
+        // A UTF-16 file stays UTF-16: new lines too, whatever the ANSI code page holds, and every
+        // untouched line keeps its units, surrogates without their partner too.
+        WriteCase{
+            "UTF-16 LE file",
+            Utf16File(u"; 会議室 \xD800 mine\r\n[Settings]\r\nComputerCount=1\r\n[Other]\r\nk=\xDC00v\r\n"),
+            {{"Settings", "ComputerCount", "2"},
+             {"Other", "New", "Café \U0001F600"},
+             {"ComputerInfo2", "ComputerName", "会議室"}},
+            Utf16File(u"; 会議室 \xD800 mine\r\n[Settings]\r\nComputerCount=2\r\n[Other]\r\nk=\xDC00v\r\n"
+                      u"New=Café \U0001F600\r\n[ComputerInfo2]\r\nComputerName=会議室\r\n"),
+            true},
+        WriteCase{"UTF-16 BE file",
+                  Utf16File(u"; 会議室 \xD800 mine\n[Settings]\nComputerCount=1\n", true),
+                  {{"Settings", "ComputerCount", "2"}, {"ComputerInfo1", "ComputerName", "Café \U0001F600"}},
+                  Utf16File(u"; 会議室 \xD800 mine\n[Settings]\nComputerCount=2\n[ComputerInfo1]\n"
+                            u"ComputerName=Café \U0001F600\n",
+                            true),
+                  true},
+        WriteCase{"UTF-16 odd last byte kept after a line put before it",
+                  Utf16File(u"[S]\nk=v\n") + "x",
+                  {{"S", "New", "1"}},
+                  Utf16File(u"[S]\nk=v\nNew=1\n") + "x",
+                  true},
+        WriteCase{"UTF-16 odd last byte a whole unit once a line follows it",
+                  Utf16File(u"[S]\nk=v") + "x",
+                  {{"T", "a", "1"}},
+                  Utf16File(u"[S]\nk=vx\n[T]\na=1\n"),
+                  true},
+        WriteCase{"UTF-16 odd last byte in a replaced value",
+                  Utf16File(u"[S]\nk=v") + "x",
+                  {{"S", "k", "w"}},
+                  Utf16File(u"[S]\nk=w"),
                   true}),
     RowName());
 

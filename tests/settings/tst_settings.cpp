@@ -224,8 +224,62 @@ INSTANTIATE_TEST_SUITE_P(
             "NUL after a name",
             "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\0junk\nMacAddress=0A0B0C0D0E0F\0FF\n"s,
             {"PC|0A0B0C0D0E0F"},
-            "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\nMacAddress=0A0B0C0D0E0F\n"}),
+            "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\nMacAddress=0A0B0C0D0E0F\n"},
+        // Windows takes the blanks off before the NUL cuts the value: "1 " is no count.
+        HandEditedCase{"blank before a NUL in the count",
+                       "[Settings]\nComputerCount=1 \0\n[ComputerInfo1]\nComputerName=A\n"s,
+                       {},
+                       "[Settings]\nComputerCount=0\n[ComputerInfo1]\nComputerName=A\n"},
+        // A "[" line without "]" starts no section, as Windows reads it.
+        HandEditedCase{
+            "header without ]",
+            "[Settings\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\n",
+            {},
+            "[Settings\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\n[Settings]\nComputerCount=0\n"},
+        HandEditedCase{
+            "UTF-16 LE",
+            Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=会議室\r\n"
+                      u"MacAddress=0A0B0C0D0E0F\r\n"),
+            {"会議室|0A0B0C0D0E0F"},
+            Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=会議室\r\n"
+                      u"MacAddress=0A0B0C0D0E0F\r\n")}),
     RowName());
+
+// A file in UTF-16 with its byte order mark, as Notepad saves "Unicode", loads, and a save of a
+// changed list keeps it UTF-16: the lines it doesn't write byte for byte, the new ones in UTF-16 too.
+class Utf16RoundTrip : public SettingsTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(Utf16RoundTrip, SavesAChangedListInUtf16)
+{
+    const bool bigEndian = GetParam();
+    const std::u16string kept = u"; メモ \xD800 kept\r\n[Other]\r\nk=v\r\n";
+    ASSERT_TRUE(WriteFile(Path(), Utf16File(kept + u"[Settings]\r\nComputerCount=2\r\n[ComputerInfo1]\r\n"
+                                                   u"ComputerName=会議室のPC\r\nMacAddress=001B213A4F5C\r\n"
+                                                   u"[ComputerInfo2]\r\nComputerName=NAS\r\n"
+                                                   u"MacAddress=00E04C680001",
+                                            bigEndian)));
+    TMemoryComputerList list;
+    LoadComputers(list, Path());
+    ASSERT_EQ(Rows(list), (TRows{"会議室のPC|001B213A4F5C", "NAS|00E04C680001"}));
+
+    list.Record(0)->ComputerName = "Café \U0001F600";
+    list.SetRowText(0, "Café \U0001F600");
+    list.Add("新しいPC", ToBytes("\x0A\x0B\x0C\x0D\x0E\x0F"s));
+    SaveComputers(list, Path());
+    EXPECT_EQ(ReadFile(Path()),
+              Utf16File(kept + u"[Settings]\r\nComputerCount=3\r\n[ComputerInfo1]\r\n"
+                               u"ComputerName=Café \U0001F600\r\nMacAddress=001B213A4F5C\r\n"
+                               u"[ComputerInfo2]\r\nComputerName=NAS\r\n"
+                               u"MacAddress=00E04C680001\r\n[ComputerInfo3]\r\n"
+                               u"ComputerName=新しいPC\r\nMacAddress=0A0B0C0D0E0F\r\n",
+                        bigEndian));
+    EXPECT_EQ(LoadedRows(Path()),
+              (TRows{"Café \U0001F600|001B213A4F5C", "NAS|00E04C680001", "新しいPC|0A0B0C0D0E0F"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, Utf16RoundTrip, ::testing::Values(false, true),
+                         [](const auto &row) { return row.param ? "big_endian" : "little_endian"; });
 
 struct CountFormCase
 {

@@ -76,4 +76,145 @@ TEST_F(SettingsWindowsTest, FileHeldOpenIsReportedAtLoad)
     EXPECT_EQ(LoadedRows(Path()), TRows{"new|020202020202"});
 }
 
+// Under Wine a folder refuses new files, also to root, when it is immutable (chattr +i): its
+// files stay writable. Wine starts a Unix program on its own, without a handle to wait on, so the
+// shell leaves a mark beside the folder when chattr is done.
+class ImmutableFolder
+{
+public:
+    explicit ImmutableFolder(std::filesystem::path dir) : FDir(std::move(dir)) {}
+    ~ImmutableFolder()
+    {
+        if (FSet)
+            Chattr("-i");
+    }
+    ImmutableFolder(const ImmutableFolder &) = delete;
+    ImmutableFolder &operator=(const ImmutableFolder &) = delete;
+
+    // Empty once the folder refuses new files, else why it can't here.
+    std::string Set()
+    {
+        using UnixName = char *(CDECL *)(const wchar_t *);
+        const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+        if (!unixName)
+            return "not under Wine, which runs chattr for the test";
+        if (GetFileAttributesW(L"Z:\\usr\\bin\\chattr") == INVALID_FILE_ATTRIBUTES ||
+            GetFileAttributesW(L"Z:\\bin\\sh") == INVALID_FILE_ATTRIBUTES)
+            return "no /usr/bin/chattr or /bin/sh";
+        // The mark goes beside the folder, whose parent exists, so its Unix name is known.
+        char *parent = unixName(FDir.parent_path().c_str());
+        if (!parent)
+            return "no Unix name for the folder";
+        const std::string unixParent = parent;
+        HeapFree(GetProcessHeap(), 0, parent);
+        const std::string name = FDir.filename().string();
+        FUnixDir = unixParent + "/" + name;
+        FUnixMark = FUnixDir + ".done";
+        FMark = FDir.parent_path() / (name + ".done");
+        if (const std::string why = Chattr("+i"); !why.empty())
+            return why;
+        FSet = true;
+        return {};
+    }
+
+private:
+    std::string Chattr(const char *flag)
+    {
+        DeleteFileW(FMark.c_str());
+        const std::filesystem::path failed = FMark.parent_path() / (FMark.filename().string() + ".failed");
+        DeleteFileW(failed.c_str());
+        const std::string script = std::string("/usr/bin/chattr ") + flag + " '" + FUnixDir +
+                                   "' 2>/dev/null && : >'" + FUnixMark + "' || : >'" + FUnixMark + ".failed'";
+        std::wstring command = L"/bin/sh -c \"" + std::filesystem::path(script).wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process))
+            return "Wine could not start /bin/sh";
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        for (int i = 0; i < 200; ++i) {
+            if (GetFileAttributesW(FMark.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                DeleteFileW(FMark.c_str());
+                return {};
+            }
+            if (GetFileAttributesW(failed.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                DeleteFileW(failed.c_str());
+                return std::string("chattr ") + flag +
+                       " failed (it needs root or CAP_LINUX_IMMUTABLE, and a file system that keeps the "
+                       "flag)";
+            }
+            Sleep(50);
+        }
+        return std::string("chattr ") + flag + " did not finish within 10 s";
+    }
+
+    std::filesystem::path FDir;
+    std::filesystem::path FMark;
+    std::string FUnixDir;
+    std::string FUnixMark;
+    bool FSet = false;
+};
+
+std::uint64_t FileIndex(const std::filesystem::path &path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+    }
+    return static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+// A writable settings file in a folder that refuses new files: the save can make no temporary
+// file beside it, so it writes the file itself, and the next save, shorter, leaves nothing behind.
+TEST_F(SettingsWindowsTest, FolderThatRefusesNewFilesIsSavedInPlace)
+{
+    const std::filesystem::path dir = FDir.FilePath("settings");
+    const std::filesystem::path file = dir / "pellmora.INI";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    ASSERT_TRUE(WriteFile(file, "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n"
+                                "MacAddress=010101010101\r\n[Other]\r\nkeep=me\r\n"));
+    const std::uint64_t index = FileIndex(file);
+    ImmutableFolder refusing(dir);
+    if (const std::string why = refusing.Set(); !why.empty())
+        GTEST_SKIP() << "no folder that refuses new files: " << why;
+    const std::filesystem::path probe = dir / "probe.tmp";
+    const HANDLE made =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        CloseHandle(made);
+        DeleteFileW(probe.c_str());
+        GTEST_SKIP() << "the immutable folder takes new files anyway";
+    }
+
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, file);
+    list.Add("two", MacFor(2, 'N'));
+    SaveComputers(list, file, loaded);
+    EXPECT_EQ(LoadedRows(file), (TRows{"old|010101010101", "two|" + MacToHexString(MacFor(2, 'N'))}));
+    EXPECT_EQ(TIniFile(file).ReadString("Other", "keep", ""), "me");
+    EXPECT_EQ(FileIndex(file), index) << "the file was replaced, not written in place";
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"pellmora.INI"});
+
+    // The next save finds its own write, not another program's change, and a shorter file leaves
+    // nothing of the longer one behind it.
+    TMemoryComputerList reloaded;
+    const TSettingsStamp saved = LoadComputers(reloaded, file);
+    TMemoryComputerList shorter;
+    shorter.Add("x", MacFor(1, 'X'));
+    SaveComputers(shorter, file, saved);
+    EXPECT_EQ(ReadFile(file), "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=x\r\n"
+                              "MacAddress=" +
+                                  MacToHexString(MacFor(1, 'X')) +
+                                  "\r\n[Other]\r\nkeep=me\r\n[ComputerInfo2]\r\nComputerName=two\r\n"
+                                  "MacAddress=" +
+                                  MacToHexString(MacFor(2, 'N')) + "\r\n");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"pellmora.INI"});
+}
+
 } // namespace

@@ -31,6 +31,20 @@ inline bool WriteFile(const std::filesystem::path &path, std::string_view bytes)
     return static_cast<bool>(file);
 }
 
+// A file as Notepad saves it as "Unicode": the byte order mark FF FE, then UTF-16 little-endian;
+// or FE FF, then big-endian. text may hold surrogates without their partner.
+inline std::string Utf16File(std::u16string_view text, bool bigEndian = false)
+{
+    std::string bytes;
+    for (const char16_t unit : std::u16string(u"\xFEFF") + std::u16string(text)) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 // A path as UTF-8 text, as messages show it.
 inline std::string PathUtf8(const std::filesystem::path &path)
 {

@@ -76,6 +76,9 @@ const Departure Departures[] = {
     // cuts the bytes wherever the buffer ends.
     {"shift_jis_pair_across_the_limit", "ComputerInfo1", "ComputerName",
      "a value is cut at 2,047 bytes, never in the middle of a character"},
+    // The system's ANSI function gives the default character "?" for it.
+    {"utf16_lone_surrogate", "ComputerInfo1", "ComputerName",
+     "a surrogate without its partner in a UTF-16 file shows as U+FFFD"},
 };
 
 const Departure *FindDeparture(const std::string &file, const std::string &section, const std::string &key)
@@ -106,6 +109,25 @@ const std::string SjisAcrossLimit =
 const std::string SjisAtLimit =
     "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=" + std::string(2045, 'x') +
     "\x89\xef" + "\r\n";
+
+// As Notepad saves "Unicode": UTF-16 with its byte order mark.
+const std::u16string Utf16List =
+    u"[Settings]\r\nComputerCount=2\r\n[ComputerInfo1]\r\nComputerName=会議室のPC\r\n"
+    u"MacAddress=001B213A4F5C\r\n[ComputerInfo2]\r\nComputerName=NAS\r\n";
+const std::string Utf16Le = Utf16File(Utf16List);
+const std::string Utf16Be = Utf16File(Utf16List, true);
+const std::string Utf16WithoutMark = Utf16Le.substr(2);
+const std::string Utf16LoneSurrogate =
+    Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=a\xD800"
+              u"b\r\nMacAddress=001B213A4F5C\r\n");
+// Wine's profile functions read an odd last byte together with whatever lies past the file's end
+// in their buffer ("1A" on one run and "1?" on the next for "ComputerCount=1" and "A"), so only an
+// odd byte after the last line end, which makes a line of its own that reads as nothing, has a
+// fixed answer to compare with.
+const std::string Utf16OddByteAfterLineEnd =
+    Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=PC\r\n") + "\x41";
+const std::string Utf16Blanks =
+    Utf16File(u"[Settings]\rComputerCount=1 \r\r\n[ ComputerInfo1 ]\n\tComputerName\v=\x1A\"PC\" \0x\r\n"sv);
 
 const OracleCase Cases[] = {
     {"windows_shift_jis_fixture", {}, "windows-shift-jis.INI", true},
@@ -183,6 +205,33 @@ const OracleCase Cases[] = {
      nullptr, true},
     {"shift_jis_pair_across_the_limit", SjisAcrossLimit, nullptr, true},
     {"shift_jis_pair_ending_at_the_limit", SjisAtLimit, nullptr, true},
+    {"utf16_le", Utf16Le, nullptr, true},
+    {"utf16_be", Utf16Be, nullptr, true},
+    {"utf16_without_its_byte_order_mark", Utf16WithoutMark, nullptr, false},
+    {"utf16_lone_surrogate", Utf16LoneSurrogate, nullptr, false},
+    {"utf16_odd_byte_after_the_last_line_end", Utf16OddByteAfterLineEnd, nullptr, false},
+    {"utf16_blanks_quotes_and_a_nul", Utf16Blanks, nullptr, false},
+    {"utf8_byte_order_mark",
+     "\xEF\xBB\xBF[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=PC\r\n"sv, nullptr, false},
+    {"header_without_its_bracket", "[Settings\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=PC\r\n"sv,
+     nullptr, false},
+    {"keys_after_a_header_without_its_bracket",
+     "[Settings]\r\nComputerCount=2\r\n[ComputerInfo1\r\nComputerName=one\r\n[ComputerInfo2 \r\n"
+     "MacAddress=001B213A4F5C\r\n"sv,
+     nullptr, false},
+    {"brackets_inside_a_header",
+     "[Settings]\r\nComputerCount=2\r\n[ComputerInfo1]]\r\nComputerName=one\r\n[ComputerInfo2] ; note ]\r\n"
+     "ComputerName=two\r\n[ComputerInfo1]\r\nComputerName=first\r\n"sv,
+     nullptr, false},
+    {"blank_before_a_nul_in_the_count",
+     "[Settings]\r\nComputerCount=1 \0\r\n[ComputerInfo1]\r\nComputerName=PC\r\n"sv, nullptr, false},
+    {"blanks_and_quotes_before_a_nul",
+     "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=\"PC\" \0\r\nMacAddress= 001B213A4F5C \0 \r\n"sv,
+     nullptr, false},
+    {"blank_before_a_nul_in_names",
+     "[Settings]\r\nComputerCount=2\r\n[ComputerInfo1 \0]\r\nComputerName=one\r\n[ComputerInfo2]\r\n"
+     "ComputerName \0=two\r\n"sv,
+     nullptr, false},
 };
 
 class ProfileOracle : public TempDirTest, public ::testing::WithParamInterface<OracleCase>
@@ -291,5 +340,31 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenCase{"letter_outside_cp932", "Caf\xC3\xA9", false},
                       WrittenCase{"japanese_beside_an_emoji", "\xE4\xBC\x9A PC \xF0\x9F\x98\x80", false}),
     RowName());
+
+// A UTF-16 file we saved reads back through the system's W function as every name we wrote, also
+// those outside the ANSI code page, since the save keeps the file in UTF-16.
+class WrittenUtf16File : public TempDirTest, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(WrittenUtf16File, ReadsBackThroughTheSystem)
+{
+    const std::filesystem::path file = Path();
+    ASSERT_TRUE(WriteFile(file, Utf16File(u"; kept\r\n[Settings]\r\nComputerCount=1\r\n", GetParam())));
+    const std::string name = "Caf\xC3\xA9 \xE4\xBC\x9A \xF0\x9F\x98\x80";
+    TIniFile ini(file);
+    ini.WriteInteger("Settings", "ComputerCount", 2);
+    ini.WriteString("ComputerInfo2", "ComputerName", name);
+    ini.UpdateFile();
+
+    EXPECT_TRUE(ReadFile(file).starts_with(Utf16File(u"; kept\r\n[Settings]\r\n", GetParam())));
+    EXPECT_EQ(SystemRead(file, "Settings", "ComputerCount"), "2");
+    wchar_t buffer[2048];
+    const DWORD length = GetPrivateProfileStringW(L"ComputerInfo2", L"ComputerName", L"", buffer,
+                                                  static_cast<DWORD>(std::size(buffer)), file.c_str());
+    EXPECT_EQ(std::wstring(buffer, length), WideFromUtf8(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, WrittenUtf16File, ::testing::Values(false, true),
+                         [](const auto &row) { return row.param ? "big_endian" : "little_endian"; });
 
 } // namespace
