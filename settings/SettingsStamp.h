@@ -23,8 +23,8 @@ struct TSettingsStamp
     // and inode (Windows: volume serial number and file index); zero when it could not be opened.
     std::uint64_t folderDevice = 0;
     std::uint64_t folderInode = 0;
-    // When the folder was made, in nanoseconds, where the file system tells (Windows: its creation
-    // time): a folder removed and made again may get the same inode number at once.
+    // When the folder was made, in nanoseconds, where the file system tells (zero on Windows): a
+    // folder removed and made again may get the same inode number at once.
     std::int64_t folderBorn = 0;
     // The folder belongs to this user.
     bool folderOwned = false;
