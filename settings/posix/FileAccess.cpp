@@ -174,8 +174,8 @@ std::string temporaryName(const std::string &fileName, std::size_t slot)
 }
 
 // Removes name if a killed save of ours left it: our own regular file that no save holds. A save
-// holds a lock on its temporary file from its creation, and on the file it swaps out until that is
-// removed, so what we can lock is no running save's.
+// holds a shared lock on its temporary file from its creation, and on the file it swaps out until
+// that is removed, so what we can lock exclusively is no running save's.
 bool removeIfStale(int dir, const std::string &name)
 {
     const Fd stale(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -249,11 +249,11 @@ bool unchanged(int fd, const TReference &reference)
     return HashBytes(bytes) == reference.stamp.hash;
 }
 
-// Takes the lock our saves hold on the file they swap out; another save has it only for the moment
-// of its swap, so a short wait is enough.
+// Takes the lock our saves hold on their files, shared: saves never wait for each other, while the
+// clean-up, which takes it exclusively for a moment, sees that a save holds the file.
 void lockOld(int fd)
 {
-    for (int waited = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++waited) {
+    for (int waited = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++waited) {
         if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 2000)
             throw PosixError();
         ::usleep(1000);
@@ -285,8 +285,6 @@ void replace(const TLocation &location, const std::string &temp, int tempFd, int
     if (!stillNamed(dir, location.name, oldFd) || !unchanged(oldFd, reference))
         throw PosixError();
     if (::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE) == 0) {
-        // Our file is no temporary one now; another save of it may take its lock at once.
-        ::flock(tempFd, LOCK_UN);
         if (stillNamed(dir, temp, oldFd) && unchanged(oldFd, reference)) {
             ::unlinkat(dir, temp.c_str(), 0);
             return;
@@ -454,7 +452,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
                 }
                 // Held until the file is in place, so no other save takes it for a stale one; one
                 // that got in first (and is removing it) makes us try again.
-                if (::flock(temp.Get(), LOCK_EX | LOCK_NB) == 0 && stillNamed(dir, name, temp.Get()))
+                if (::flock(temp.Get(), LOCK_SH | LOCK_NB) == 0 && stillNamed(dir, name, temp.Get()))
                     tempName = name;
                 else
                     temp.Reset();

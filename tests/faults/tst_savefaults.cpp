@@ -14,12 +14,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <random>
 #include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -275,6 +278,80 @@ TEST_F(SaveFaults, SaveWhileAnotherSaveWrites)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_EQ(result, 'F') << "the resumed save: S succeeded over our save, M failed with another message";
     EXPECT_EQ(Difference(Loaded(FPath), small), "");
+    EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
+}
+
+// Another save of the same file stopped right after it swapped its file in, before it removed the
+// file it swapped out: a save of ours meanwhile removes nothing of the stopped save's, and both
+// report success, ours last on disk, with no file of either left beside it.
+TEST_F(SaveFaults, SaveDuringAnotherSavesSwapLeavesItsFilesAlone)
+{
+    ASSERT_TRUE(WriteFile(FPath, OriginalFile()));
+    TMemoryComputerList first;
+    Fill(first, "first ", 3, 'F');
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        try {
+            SaveComputers(first, FPath);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 3);
+        GTEST_SKIP() << "ptrace is not allowed here";
+    }
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    // To the return of the swap: the renameat2 with RENAME_EXCHANGE.
+    bool swapping = false;
+    bool swapped = false;
+    int signal = 0;
+    while (!swapped) {
+        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(signal))),
+                  0);
+        signal = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFEXITED(status) || WIFSIGNALED(status)) << "the other save ended before its swap";
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        ASSERT_GT(::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info), 0);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY)
+            swapping = info.entry.nr == SYS_renameat2 && (info.entry.args[4] & RENAME_EXCHANGE);
+        else if (info.op == PTRACE_SYSCALL_INFO_EXIT && swapping)
+            swapped = true;
+    }
+
+    TMemoryComputerList ours;
+    Fill(ours, "ours ", 2, 'O');
+    std::string outcome;
+    try {
+        SaveComputers(ours, FPath);
+    } catch (const Exception &e) {
+        outcome = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    EXPECT_EQ(outcome, "") << "our save";
+
+    ASSERT_EQ(::ptrace(PTRACE_CONT, pid, nullptr, nullptr), 0);
+    for (;;) {
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(WSTOPSIG(status))));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the other save died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other save reported a failure, its bytes in place";
+    EXPECT_EQ(Difference(Loaded(FPath), ours), "");
     EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
 }
 
