@@ -224,8 +224,8 @@ struct TReference
 };
 
 // Whether the open file still is as reference says: another program may have written it in place
-// since it was read.
-bool unchanged(int fd, const TReference &reference)
+// since it was read. Its bytes are compared only where asked, as that reads the file again.
+bool unchanged(int fd, const TReference &reference, bool compareBytes)
 {
     TSettingsStamp now;
     struct stat st;
@@ -234,7 +234,7 @@ bool unchanged(int fd, const TReference &reference)
     fillStamp(now, st);
     if (now.size != reference.stamp.size || now.modified != reference.stamp.modified)
         return false;
-    if (!reference.hashKnown)
+    if (!compareBytes || !reference.hashKnown)
         return true;
     std::string bytes(static_cast<std::size_t>(now.size), '\0');
     std::size_t done = 0;
@@ -281,11 +281,11 @@ void replace(const TLocation &location, const std::string &temp, int tempFd, int
         return;
     }
     lockOld(oldFd);
-    // Another save may have replaced the file while we waited.
-    if (!stillNamed(dir, location.name, oldFd) || !unchanged(oldFd, reference))
+    // Another program may have replaced or written the file since the save opened it.
+    if (!stillNamed(dir, location.name, oldFd) || !unchanged(oldFd, reference, false))
         throw PosixError();
     if (::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE) == 0) {
-        if (stillNamed(dir, temp, oldFd) && unchanged(oldFd, reference)) {
+        if (stillNamed(dir, temp, oldFd) && unchanged(oldFd, reference, true)) {
             ::unlinkat(dir, temp.c_str(), 0);
             return;
         }
@@ -298,8 +298,8 @@ void replace(const TLocation &location, const std::string &temp, int tempFd, int
     }
     if (errno != EINVAL && errno != ENOSYS)
         throw PosixError();
-    // A file system that can't swap: the checks above were the last, then rename.
-    if (::renameat(dir, temp.c_str(), dir, name) != 0)
+    // A file system that can't swap: one last check, then rename.
+    if (!unchanged(oldFd, reference, true) || ::renameat(dir, temp.c_str(), dir, name) != 0)
         throw PosixError();
 }
 
@@ -321,7 +321,7 @@ TSettingsStamp writeInPlace(const TLocation &location, int fd, std::string_view 
                             const TReference &reference)
 {
     lockOld(fd);
-    if (!unchanged(fd, reference) || ::lseek(fd, 0, SEEK_SET) != 0)
+    if (!unchanged(fd, reference, true) || ::lseek(fd, 0, SEEK_SET) != 0)
         throw PosixError();
     writeAll(fd, bytes);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)

@@ -245,9 +245,10 @@ TEST_F(SaveFaults, SaveWhileAnotherSaveWrites)
         ::_exit(0);
     }
     ::close(fds[1]);
-    // Stop it once its temporary file holds bytes.
+    // Stop it once its temporary file holds bytes; on a busy machine the list takes long to build.
     std::string temp;
-    for (int tries = 0; tries < 20000 && temp.empty(); ++tries) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (temp.empty() && std::chrono::steady_clock::now() < giveUp) {
         for (const std::string &name : Others(FDir.Path(), {FileName})) {
             std::error_code error;
             if (std::filesystem::file_size(FDir.FilePath(name), error) > 0 && !error)
