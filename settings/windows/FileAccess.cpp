@@ -85,6 +85,13 @@ void fillFolder(TSettingsStamp &stamp, const std::wstring &path)
     stamp.folderOwned = true;
 }
 
+// Whether the path itself is a reparse point (a symbolic link, a junction) that opening follows.
+bool isLink(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void fillStamp(TSettingsStamp &stamp, const BY_HANDLE_FILE_INFORMATION &info)
 {
     stamp.existed = true;
@@ -153,7 +160,7 @@ TSettingsStamp writtenStamp(const std::wstring &target, std::string_view bytes)
 }
 
 // Writes bytes over the file from its start, then cuts it to their length and flushes it.
-std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes)
+std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes, bool linked)
 {
     Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
@@ -162,6 +169,7 @@ std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::stri
         return std::nullopt;
     TSettingsStamp stamp = writtenStamp(target, bytes);
     fillFolder(stamp, target);
+    stamp.linked = linked;
     return stamp;
 }
 
@@ -191,6 +199,7 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     read.stamp.known = true;
     read.stamp.hash = HashBytes({});
     fillFolder(read.stamp, finalTarget(path.native()));
+    read.stamp.linked = isLink(path.native());
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
@@ -269,7 +278,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
             const DWORD error = GetLastError();
             // A folder that refuses new files still lets us write the file itself.
             if (exists && error == ERROR_ACCESS_DENIED)
-                return writeInPlace(target, bytes);
+                return writeInPlace(target, bytes, isLink(path.native()));
             if (error != ERROR_FILE_EXISTS)
                 return std::nullopt;
             // A killed save's name is taken over; a running save's (open, not shared) can't be
@@ -296,5 +305,6 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
     }
     TSettingsStamp stamp = writtenStamp(target, bytes);
     fillFolder(stamp, target);
+    stamp.linked = isLink(path.native());
     return stamp;
 }
