@@ -6,6 +6,8 @@
 #include "qt/mainwindow/ComputerListBox.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
+#include "tests/support/MemoryComputerList.h"
 #include "wol/UdpClient.h"
 #include "wol/WakeOnLan.h"
 
@@ -231,6 +233,28 @@ void BM_SaveFloorWriteOnly(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Saving 1,000 rows in a folder that also holds names like the save's temporary files (links that
+// lead nowhere, which no save removes), beside the same save in a folder of its own.
+void BM_SaveBesideTemporaryNames(benchmark::State &state)
+{
+    const int names = static_cast<int>(state.range(0));
+    const std::filesystem::path dir = BenchDirectory() / ("crowded-" + std::to_string(names));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (int i = 0; i < names; ++i) {
+        if (::symlink("nowhere", (dir / (".pellmora.INI.new-x" + std::to_string(i))).c_str()) != 0) {
+            state.SkipWithError("can't make the names");
+            return;
+        }
+    }
+    TMemoryComputerList list;
+    FillBenchList(list, 1000);
+    const std::filesystem::path file = dir / "pellmora.INI";
+    for (auto _ : state)
+        SaveComputers(list, file);
+    state.SetItemsProcessed(state.iterations());
+}
+
 // --- Waking -------------------------------------------------------------------------------------
 
 constexpr int WakeRows = 1000;
@@ -406,6 +430,7 @@ BENCHMARK(BM_LoadFloor)->Apply(Sizes);
 BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_SaveFloor)->Apply(Sizes);
 BENCHMARK(BM_SaveFloorWriteOnly)->Apply(Sizes);
+BENCHMARK(BM_SaveBesideTemporaryNames)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IniNames)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Wake)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_WakeFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -114,14 +114,15 @@ void TMainWindowCommands::WakeOnLanActionExecute()
 
 void TMainWindowCommands::LoadSettingActionExecute()
 {
-    // A failed load leaves the stamp unknown, so a later save can't take it for the file's.
     FStamp = TSettingsStamp();
     FStampPath = FSettingsPath();
     FUnread = false;
     try {
         FStamp = LoadComputers(FList, FStampPath);
-    } catch (const EIniFileUnreadable &) {
-        // A file whose list was never shown is not saved over without the user's word.
+    } catch (const EIniFileUnreadable &unread) {
+        // A file whose list was never shown is not saved over without the user's word, nor once
+        // it changed after that.
+        FStamp = unread.Stamp();
         FUnread = true;
         throw;
     }
@@ -131,22 +132,24 @@ void TMainWindowCommands::LoadSettingActionExecute()
 bool TMainWindowCommands::SaveSettingActionExecute()
 {
     const std::filesystem::path path = FSettingsPath();
-    // A stamp tells only of the file it was taken from; a file at another path is saved over.
-    const TSettingsStamp loaded = path == FStampPath ? FStamp : TSettingsStamp();
-    TSettingsStamp saved;
-    if (FUnread && path == FStampPath) {
+    // A stamp tells only of the file it was taken from; a file of another name is saved over. One
+    // of the same name in a renamed working folder is checked against it, folder and all.
+    const bool sameName = path.filename() == FStampPath.filename();
+    const TSettingsStamp loaded = sameName ? FStamp : TSettingsStamp();
+    TSaveMode mode = TSaveMode::IfUnchanged;
+    if (FUnread && sameName) {
         if (!FWindow.AskYesNo(ReplaceUnreadQuestion(path)))
             return false;
-        saved = SaveComputers(FList, path, loaded, TSaveMode::Replace);
-    } else {
-        try {
-            saved = SaveComputers(FList, path, loaded);
-        } catch (const ESettingsChanged &changed) {
-            // The message is the question itself; only the user may drop the other program's change.
-            if (!FWindow.AskYesNo(ErrorMessage(changed)))
-                return false;
-            saved = SaveComputers(FList, path, loaded, TSaveMode::Overwrite);
-        }
+        mode = TSaveMode::Replace;
+    }
+    TSettingsStamp saved;
+    try {
+        saved = SaveComputers(FList, path, loaded, mode);
+    } catch (const ESettingsChanged &changed) {
+        // The message is the question itself; only the user may drop the other program's change.
+        if (!FWindow.AskYesNo(ErrorMessage(changed)))
+            return false;
+        saved = SaveComputers(FList, path, loaded, TSaveMode::Overwrite);
     }
     FStamp = saved;
     FStampPath = path;

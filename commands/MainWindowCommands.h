@@ -72,7 +72,7 @@ private:
 
     std::array<bool, CommandCount> FEnabled;
     bool FModified = false;
-    // What the last load or save saw of the file at FStampPath; unknown after a failed load.
+    // What the last load or save saw of the file at FStampPath and its folder.
     TSettingsStamp FStamp;
     std::filesystem::path FStampPath;
     // The last load found a file at FStampPath that it could not read.

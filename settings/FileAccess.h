@@ -35,27 +35,30 @@ struct TFileRead
 };
 
 // The file's bytes; empty and not failed when there is no file. A symbolic link at the path is
-// followed, except one that another user owns in a sticky folder anyone may write (/tmp): that
-// one reads as a file that could not be read.
+// followed only when this user or root owns it, in any folder; another's reads as a file that
+// could not be read (Denied). The stamp holds the folder's identity too.
 TFileRead ReadFileBytes(const std::filesystem::path &path);
 
 // Replaces the file at path with bytes so that a crash leaves either the old file or the new one:
 // a temporary file in the same directory, flushed to disk, then put in the old one's place. A
-// symbolic link at path stays and its target is replaced; the old file's mode (attributes on
-// Windows) is kept, and on POSIX its owner and group, which the temporary file has before its first
-// byte. Refuses, changing nothing, when the path names something other than a regular file, this
-// user may not write the file, the owner or group can't be kept, or the file is no longer the one
-// expected names (another file, or one where there was none, or none where there was one; an
-// unknown stamp checks nothing). Where no temporary file can be made beside a file this user may
-// write (a folder that refuses new files), the file is written in place and flushed: a crash
-// during that write can leave it part new, part old. Temporary files of earlier saves that were killed are
-// removed; those of a save still running are not. Returns the stamp of the new file, or nothing when the file
-// is unchanged.
+// symbolic link at path that ReadFileBytes would follow stays and its target is replaced; one that
+// leads nowhere is refused. The old file's mode (attributes on Windows) is kept, and on POSIX its
+// owner and group, which the temporary file has before its first byte. Refuses, changing nothing,
+// when the path names something other than a regular file, this user may not write the file, the
+// owner or group can't be kept, the folder is not the one expected names (FolderServes), or the
+// file is no longer the one expected names (another file, or one where there was none, or none
+// where there was one; an unknown stamp checks nothing). On POSIX it also refuses, putting the
+// old file back, when another program wrote the old file in place during the save (its size, time
+// or, for a known stamp, bytes differ from expected's). Where no temporary file can be made beside
+// a file this user may write (a folder that refuses new files), the file is written in place and
+// flushed: a crash during that write can leave it part new, part old. Temporary files of earlier
+// saves that were killed are removed; those of a save still running are not. Returns the stamp of
+// the new file, or nothing when the file is unchanged.
 std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes,
                                                     const TSettingsStamp &expected);
 
-// The temporary files a save of the settings file fileName makes: "." fileName ".new-" and one or
-// more lower-case letters and digits.
+// The temporary files a save of the settings file fileName makes: "." fileName ".new-" and one
+// hex digit (earlier versions: one or more lower-case letters and digits).
 template <typename Char>
 bool IsTemporaryFileName(std::basic_string_view<Char> name, std::basic_string_view<Char> fileName)
 {

@@ -55,6 +55,11 @@ struct TIniFile::Data
     bool changed = false;
 };
 
+std::string ChangedQuestion(const std::filesystem::path &path)
+{
+    return PathDisplayText(path) + " は他のプログラムによって変更されています。上書きしますか?";
+}
+
 TIniFile::TIniFile(std::filesystem::path fileName) : FFileName(std::move(fileName)) {}
 
 TIniFile::~TIniFile() = default;
@@ -71,7 +76,8 @@ const TIniFile::Data &TIniFile::Readable() const
     const Data &data = Loaded();
     if (data.tooLarge)
         throw EIniFileTooLarge(PathDisplayText(FFileName) + " は大きすぎます (" +
-                               std::to_string(MaxSettingsFileBytes >> 20) + " MiB まで)");
+                                   std::to_string(MaxSettingsFileBytes >> 20) + " MiB まで)",
+                               data.stamp);
     return data;
 }
 
@@ -134,8 +140,15 @@ void TIniFile::UpdateFile()
     // written through.
     const std::optional<TSettingsStamp> written =
         ReplaceFileAtomically(FFileName, EncodeIniFile(data.lines.Contents(), data.form), data.stamp);
-    if (!written)
+    if (!written) {
+        // A refusal because another program wrote the file in place while we saved: its file
+        // stays, and the user is asked.
+        const TFileRead now = ReadFileBytes(FFileName);
+        if (data.stamp.known && data.stamp.existed && !now.failed && now.stamp.SameFolder(data.stamp) &&
+            now.stamp.SameFile(data.stamp) && now.stamp != data.stamp)
+            throw ESettingsChanged(ChangedQuestion(FFileName));
         throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
+    }
     data.stamp = *written;
     data.changed = false;
 }
@@ -154,8 +167,8 @@ void TIniFile::CheckRead() const
 {
     const Data &data = Readable();
     if (data.readFailed)
-        throw EIniFileUnreadable(PathDisplayText(FFileName) + " を読み込めません (" +
-                                 reasonText(data.reason) + ")");
+        throw EIniFileUnreadable(
+            PathDisplayText(FFileName) + " を読み込めません (" + reasonText(data.reason) + ")", data.stamp);
 }
 
 void TIniFile::DiscardContents()

@@ -35,8 +35,15 @@ public:
 class EIniFileUnreadable : public Exception
 {
 public:
-    using Exception::Exception;
+    explicit EIniFileUnreadable(std::string message, const TSettingsStamp &stamp = TSettingsStamp())
+        : Exception(std::move(message)), FStamp(stamp)
+    {}
     const char *ClassName() const noexcept override { return "EIniFileUnreadable"; }
+    // What the load saw of the file, so a later save can tell a change made since.
+    const TSettingsStamp &Stamp() const noexcept { return FStamp; }
+
+private:
+    TSettingsStamp FStamp;
 };
 
 // A read of a file larger than MaxSettingsFileBytes. Message: "<full path> は大きすぎます (64 MiB まで)".
@@ -46,6 +53,9 @@ public:
     using EIniFileUnreadable::EIniFileUnreadable;
     const char *ClassName() const noexcept override { return "EIniFileTooLarge"; }
 };
+
+// The question of ESettingsChanged for the file at path.
+std::string ChangedQuestion(const std::filesystem::path &path);
 
 // An INI file as Windows' profile functions treat it: names match ignoring the case of ASCII
 // letters, the first of duplicate sections or keys wins, a line ends at LF, CRLF or a lone CR, and
@@ -91,7 +101,8 @@ public:
     // Does nothing without writes. Throws EIniFileException naming the full path, leaving the file
     // as it was, when it can't, also when the file exists but this user may not write it or it
     // could not be read or was too large (so content never seen is never replaced), and when the
-    // path no longer names the file that was read.
+    // path no longer names the file that was read. Another program's change to the file while the
+    // save ran is kept, and throws ESettingsChanged (ChangedQuestion) instead.
     void UpdateFile();
 
     // Which file was read and what it held; after an UpdateFile(), the file written.

@@ -130,12 +130,21 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
                              const TSettingsStamp &loaded, TSaveMode mode)
 {
     TIniFile ini(path);
+    if (loaded.known) {
+        const TSettingsStamp &now = ini.Stamp();
+        // Whatever the answer to a question, nothing is written into another folder than the
+        // load's, nor through a link to a file the load did not read.
+        if (!now.FolderServes(loaded) ||
+            (now.linked && (!now.SameFile(loaded) || mode == TSaveMode::Replace)))
+            throw EIniFileException(PathDisplayText(path) + " に書き込めません");
+        // A file that can't be read fails below with the usual message; one that could not be
+        // read at the load, and now is another or holds more, is a change too.
+        if (mode != TSaveMode::Overwrite && (mode == TSaveMode::Replace || !ini.ReadFailed()) &&
+            now != loaded)
+            throw ESettingsChanged(ChangedQuestion(path));
+    }
     if (mode == TSaveMode::Replace)
         ini.DiscardContents();
-    // A file that can't be read fails below with the usual message.
-    else if (loaded.known && mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && ini.Stamp() != loaded)
-        throw ESettingsChanged(PathDisplayText(path) +
-                               " は他のプログラムによって変更されています。上書きしますか?");
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
     std::string section;

@@ -50,10 +50,13 @@ std::string ReplaceUnreadQuestion(const std::filesystem::path &path);
 // failure the file on disk is unchanged and EIniFileException ("<path> に書き込めません")
 // propagates; also when the path now names another file than the one this save read (a link or
 // file put there meanwhile), a file too large to read, or a shared file whose owner or group the
-// save can't keep.
+// save can't keep, and in every mode when the folder is not the one loaded saw or the path is a
+// link to another file than the one loaded saw (in Replace mode, any link).
 // loaded is what LoadComputers (or the last save) returned: with IfUnchanged, a file that differs
 // from it (another file, other bytes, another size or time of change; removed or newly made)
-// throws ESettingsChanged and writes nothing. The default stamp saves over whatever is there.
+// throws ESettingsChanged and writes nothing; with Replace, so does a file that changed since a
+// load that could not read it (loaded from EIniFileUnreadable::Stamp()). The default stamp saves
+// over whatever is there.
 // Returns the stamp of the file written, for a later save.
 TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path,
                              const TSettingsStamp &loaded = TSettingsStamp(),

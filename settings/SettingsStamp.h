@@ -19,12 +19,39 @@ struct TSettingsStamp
     std::int64_t modified = 0;
     // HashBytes of the bytes read.
     std::uint64_t hash = 0;
+    // The folder that holds the file (a link's target's folder where the path was a link): device
+    // and inode (Windows: volume serial number and file index); zero when it could not be opened.
+    std::uint64_t folderDevice = 0;
+    std::uint64_t folderInode = 0;
+    // When the folder was made, in nanoseconds, where the file system tells (zero on Windows): a
+    // folder removed and made again may get the same inode number at once.
+    std::int64_t folderBorn = 0;
+    // The folder belongs to this user.
+    bool folderOwned = false;
+    // The path was a symbolic link (Windows: a reparse point) that was followed.
+    bool linked = false;
 
     bool SameFile(const TSettingsStamp &other) const
     {
         return existed == other.existed && device == other.device && inode == other.inode;
     }
-    bool operator==(const TSettingsStamp &) const = default;
+    bool SameFolder(const TSettingsStamp &other) const
+    {
+        return folderDevice == other.folderDevice && folderInode == other.folderInode &&
+               folderBorn == other.folderBorn;
+    }
+    // Whether a save may write into the folder this stamp found, for a load that saw loaded: the
+    // load's own folder, or where the load found none, one of this user's own.
+    bool FolderServes(const TSettingsStamp &loaded) const
+    {
+        return SameFolder(loaded) || (loaded.folderDevice == 0 && loaded.folderInode == 0 && folderOwned);
+    }
+    // The same file with the same content, reached the same way; the folder is checked apart.
+    bool operator==(const TSettingsStamp &other) const
+    {
+        return known == other.known && SameFile(other) && size == other.size && modified == other.modified &&
+               hash == other.hash && linked == other.linked;
+    }
 };
 
 // 64-bit FNV-1a: the same bytes give the same value in every process and build.

@@ -1,10 +1,10 @@
 #include "settings/FileAccess.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +23,12 @@ public:
     Fd &operator=(const Fd &) = delete;
     int Get() const { return FFd; }
     bool Valid() const { return FFd >= 0; }
+    int Release()
+    {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
     void Reset(int fd = -1)
     {
         if (FFd >= 0)
@@ -41,11 +47,33 @@ struct TLocation
     Fd dir;
     struct stat dirStat;
     std::string name;
+    // The path was a symbolic link, followed to name in dir.
+    bool linked = false;
 };
 
+// Opens a folder for lookups only (O_PATH: a folder we may go through but not list still holds our
+// file). One deeper than PATH_MAX is opened a step at a time.
+int openFolder(const std::string &dir)
+{
+    if (dir.size() < PATH_MAX)
+        return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Fd at(::open(dir.starts_with('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t start = 0; at.Valid() && start < dir.size();) {
+        std::size_t end = dir.find('/', start);
+        if (end == std::string::npos)
+            end = dir.size();
+        if (end > start)
+            at.Reset(
+                ::openat(at.Get(), dir.substr(start, end - start).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        start = end + 1;
+    }
+    return at.Release();
+}
+
 // Follows symbolic links at the last step of the path, as a link the user made to their own file
-// must keep working, but not one that another user owns in a sticky folder anyone may write unless
-// it is the folder owner's (the kernel's own rule for such folders). Returns 0 or an errno value.
+// must keep working, but only links this user or root owns: in a folder others may write (a sticky
+// /tmp, a group's project folder) anyone else's link could lead a save into the user's own files.
+// Returns 0 or an errno value; location.dir is open whenever the link's folder could be opened.
 int locate(std::string path, TLocation &location)
 {
     for (int hops = 0; hops <= 40; ++hops) {
@@ -56,8 +84,7 @@ int locate(std::string path, TLocation &location)
         std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
         if (name.empty() || name == "." || name == "..")
             return EISDIR;
-        // O_PATH: a folder we may go through but not list still holds our file.
-        location.dir.Reset(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        location.dir.Reset(openFolder(dir));
         if (!location.dir.Valid())
             return errno;
         if (::fstat(location.dir.Get(), &location.dirStat) != 0)
@@ -68,8 +95,7 @@ int locate(std::string path, TLocation &location)
             location.name = std::move(name);
             return 0;
         }
-        const bool shared = (location.dirStat.st_mode & S_ISVTX) && (location.dirStat.st_mode & S_IWOTH);
-        if (shared && link.st_uid != ::geteuid() && link.st_uid != location.dirStat.st_uid)
+        if (link.st_uid != ::geteuid() && link.st_uid != 0)
             return EACCES;
         std::string target(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
         const ssize_t n = ::readlinkat(location.dir.Get(), name.c_str(), target.data(), target.size());
@@ -79,8 +105,24 @@ int locate(std::string path, TLocation &location)
             return ENAMETOOLONG; // the link changed while we read it
         target.resize(static_cast<std::size_t>(n));
         path = target.starts_with('/') ? target : dir + '/' + target;
+        location.linked = true;
     }
     return ELOOP;
+}
+
+void fillFolder(TSettingsStamp &stamp, const TLocation &location)
+{
+    if (!location.dir.Valid())
+        return;
+    stamp.folderDevice = static_cast<std::uint64_t>(location.dirStat.st_dev);
+    stamp.folderInode = static_cast<std::uint64_t>(location.dirStat.st_ino);
+    stamp.folderOwned = location.dirStat.st_uid == ::geteuid();
+    struct statx born;
+    if (::statx(location.dir.Get(), "", AT_EMPTY_PATH, STATX_BTIME, &born) == 0 &&
+        (born.stx_mask & STATX_BTIME))
+        stamp.folderBorn =
+            static_cast<std::int64_t>(born.stx_btime.tv_sec) * 1000000000 + born.stx_btime.tv_nsec;
+    stamp.linked = location.linked;
 }
 
 void fillStamp(TSettingsStamp &stamp, const struct stat &st)
@@ -108,16 +150,6 @@ void writeAll(int fd, std::string_view bytes)
     }
 }
 
-std::string randomSuffix()
-{
-    static std::random_device device;
-    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix;
-    for (unsigned v = device(); v != 0 || suffix.empty(); v /= 36)
-        suffix += Digits[v % 36];
-    return suffix;
-}
-
 bool sameNode(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -132,12 +164,40 @@ bool stillNamed(int dir, const std::string &name, int fd)
            sameNode(byName, open);
 }
 
-// Removes our temporary files of this settings file that no save holds any more: a save holds an
-// exclusive lock on its temporary file from its creation until it is renamed, so what we can lock
-// was left by a save that was killed. Files of other users are theirs to clean up.
+// Each save takes the first free one of a few fixed names, so finding what killed saves left never
+// needs a look through the whole folder.
+constexpr std::string_view SlotDigits = "0123456789abcdef";
+
+std::string temporaryName(const std::string &fileName, std::size_t slot)
+{
+    return '.' + fileName + ".new-" + SlotDigits[slot];
+}
+
+// Removes name if a killed save of ours left it: our own regular file that no save holds. A save
+// holds a shared lock on its temporary file from its creation, and on the file it swaps out until
+// that is removed, so what we can lock exclusively is no running save's.
+bool removeIfStale(int dir, const std::string &name)
+{
+    const Fd stale(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!stale.Valid() || ::fstat(stale.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (::flock(stale.Get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    return stillNamed(dir, name, stale.Get()) && ::unlinkat(dir, name.c_str(), 0) == 0;
+}
+
+// Temporary files of killed saves: every fixed name, then the names earlier versions picked at
+// random among the first entries of the folder only, so a folder of many files costs no more.
 void removeStaleTemporaries(const TLocation &location, const std::string &ours)
 {
-    const int scanFd = ::openat(location.dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = location.dir.Get();
+    for (std::size_t slot = 0; slot < SlotDigits.size(); ++slot) {
+        if (const std::string name = temporaryName(location.name, slot); name != ours)
+            removeIfStale(dir, name);
+    }
+    constexpr int MaxEntriesLooked = 256;
+    const int scanFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (scanFd < 0)
         return;
     DIR *scan = ::fdopendir(scanFd);
@@ -145,31 +205,71 @@ void removeStaleTemporaries(const TLocation &location, const std::string &ours)
         ::close(scanFd);
         return;
     }
-    while (const dirent *entry = ::readdir(scan)) {
+    const std::size_t slotNameSize = temporaryName(location.name, 0).size();
+    int looked = 0;
+    while (const dirent *entry = looked++ < MaxEntriesLooked ? ::readdir(scan) : nullptr) {
         const std::string_view name = entry->d_name;
-        if (name == ours || !IsTemporaryFileName(name, std::string_view(location.name)))
-            continue;
-        Fd stale(::openat(location.dir.Get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (!stale.Valid() || ::fstat(stale.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        if (::flock(stale.Get(), LOCK_EX | LOCK_NB) != 0)
-            continue; // a save is writing it
-        if (stillNamed(location.dir.Get(), entry->d_name, stale.Get()))
-            ::unlinkat(location.dir.Get(), entry->d_name, 0);
+        if (name.size() > slotNameSize && IsTemporaryFileName(name, std::string_view(location.name)))
+            removeIfStale(dir, entry->d_name);
     }
     ::closedir(scan);
 }
 
+// What the old file must still hold when it is replaced: what the load saw where it saw this file,
+// else what it held when the save opened it (then its bytes are not compared).
+struct TReference
+{
+    TSettingsStamp stamp;
+    bool hashKnown = false;
+};
+
+// Whether the open file still is as reference says: another program may have written it in place
+// since it was read. Its bytes are compared only where asked, as that reads the file again.
+bool unchanged(int fd, const TReference &reference, bool compareBytes)
+{
+    TSettingsStamp now;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    fillStamp(now, st);
+    if (now.size != reference.stamp.size || now.modified != reference.stamp.modified)
+        return false;
+    if (!compareBytes || !reference.hashKnown)
+        return true;
+    std::string bytes(static_cast<std::size_t>(now.size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return HashBytes(bytes) == reference.stamp.hash;
+}
+
+// Takes the lock our saves hold on their files, shared: saves never wait for each other, while the
+// clean-up, which takes it exclusively for a moment, sees that a save holds the file.
+void lockOld(int fd)
+{
+    for (int waited = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++waited) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 2000)
+            throw PosixError();
+        ::usleep(1000);
+    }
+}
+
 // Puts the temporary file in the old one's place, making sure the file it replaces is the one that
-// was checked: the two are swapped in one step and the swapped-out file is looked at; if it is not
-// the old file, they are swapped back.
-void replace(const TLocation &location, const std::string &temp, const struct stat *old)
+// was checked and still holds what it did: the two are swapped in one step and the swapped-out
+// file is looked at; if it is another file, or another program wrote it meanwhile, they are
+// swapped back. With the file swapped out gone, our bytes are in place all the same.
+void replace(const TLocation &location, const std::string &temp, int tempFd, int oldFd,
+             const TReference &reference)
 {
     const int dir = location.dir.Get();
     const char *name = location.name.c_str();
-    if (!old) {
+    if (oldFd < 0) {
         // Where there was no file, something that appeared since is not ours to replace.
         if (::renameat2(dir, temp.c_str(), dir, name, RENAME_NOREPLACE) == 0)
             return;
@@ -180,45 +280,53 @@ void replace(const TLocation &location, const std::string &temp, const struct st
         ::unlinkat(dir, temp.c_str(), 0);
         return;
     }
+    lockOld(oldFd);
+    // Another program may have replaced or written the file since the save opened it.
+    if (!stillNamed(dir, location.name, oldFd) || !unchanged(oldFd, reference, false))
+        throw PosixError();
     if (::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE) == 0) {
-        struct stat swapped;
-        if (::fstatat(dir, temp.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 && sameNode(swapped, *old)) {
+        if (stillNamed(dir, temp, oldFd) && unchanged(oldFd, reference, true)) {
             ::unlinkat(dir, temp.c_str(), 0);
             return;
         }
+        struct stat swapped;
+        if (::fstatat(dir, temp.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            stillNamed(dir, location.name, tempFd))
+            return;
         ::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE);
         throw PosixError();
     }
     if (errno != EINVAL && errno != ENOSYS)
         throw PosixError();
-    // A file system that can't swap: check once more, then rename.
-    struct stat now;
-    if (::fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameNode(now, *old) ||
-        ::renameat(dir, temp.c_str(), dir, name) != 0)
+    // A file system that can't swap: one last check, then rename.
+    if (!unchanged(oldFd, reference, true) || ::renameat(dir, temp.c_str(), dir, name) != 0)
         throw PosixError();
 }
 
 // The stamp of the open file that now holds bytes.
-TSettingsStamp writtenStamp(int fd, std::string_view bytes)
+TSettingsStamp writtenStamp(const TLocation &location, int fd, std::string_view bytes)
 {
     TSettingsStamp stamp;
     stamp.known = true;
     struct stat st;
     if (::fstat(fd, &st) == 0)
         fillStamp(stamp, st);
+    fillFolder(stamp, location);
     stamp.hash = HashBytes(bytes);
     return stamp;
 }
 
 // Writes bytes over the open file from its start, then cuts it to their length and flushes it.
-TSettingsStamp writeInPlace(int fd, std::string_view bytes)
+TSettingsStamp writeInPlace(const TLocation &location, int fd, std::string_view bytes,
+                            const TReference &reference)
 {
-    if (::lseek(fd, 0, SEEK_SET) != 0)
+    lockOld(fd);
+    if (!unchanged(fd, reference, true) || ::lseek(fd, 0, SEEK_SET) != 0)
         throw PosixError();
     writeAll(fd, bytes);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
         throw PosixError();
-    return writtenStamp(fd, bytes);
+    return writtenStamp(location, fd, bytes);
 }
 
 TReadFailure failureFor(int error)
@@ -254,7 +362,9 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     read.stamp.known = true;
     read.stamp.hash = HashBytes({});
     TLocation location;
-    if (const int error = locate(path.native(), location); error != 0) {
+    const int error = locate(path.native(), location);
+    fillFolder(read.stamp, location);
+    if (error != 0) {
         failWith(read, error);
         return read;
     }
@@ -288,50 +398,68 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
                                                     const TSettingsStamp &expected)
 {
     TLocation location;
-    std::string tempName;
+    Fd temp;
+    std::string tempName; // set once the temporary file is ours
     try {
         if (locate(path.native(), location) != 0)
             throw PosixError();
         const int dir = location.dir.Get();
+        // The folder the load looked in, not one put at its name since.
+        TSettingsStamp folder;
+        fillFolder(folder, location);
+        if (expected.known && !folder.FolderServes(expected))
+            throw PosixError();
         // Opening for writing also refuses a file this user may not write, as a direct write
         // would, where replacing by rename would get past it.
         const Fd old(::openat(dir, location.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!old.Valid() && errno != ENOENT)
             throw PosixError();
+        // A link that leads nowhere is not followed to make a file.
+        if (!old.Valid() && location.linked)
+            throw PosixError();
         struct stat oldStat;
         if (old.Valid() && (::fstat(old.Get(), &oldStat) != 0 || !S_ISREG(oldStat.st_mode)))
             throw PosixError();
         // Only the file that was read is replaced, never one put at the path since.
-        TSettingsStamp now;
+        TReference reference;
         if (old.Valid())
-            fillStamp(now, oldStat);
-        if (expected.known && !now.SameFile(expected))
+            fillStamp(reference.stamp, oldStat);
+        if (expected.known && !reference.stamp.SameFile(expected))
             throw PosixError();
+        if (expected.known && expected.existed) {
+            reference.stamp = expected;
+            reference.hashKnown = true;
+        }
 
         // A new file takes 0666 less the umask from its creation on; a replacement starts private
         // and takes the old file's owner, group and mode before its first byte.
-        Fd temp;
-        for (int attempt = 0; !temp.Valid(); ++attempt) {
-            if (attempt > 100)
-                throw PosixError();
-            tempName = '.' + location.name + ".new-" + randomSuffix();
-            temp.Reset(::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                old.Valid() ? 0600 : 0666));
-            if (!temp.Valid()) {
-                const int error = errno;
-                tempName.clear();
-                // A folder that refuses new files still lets us write the file itself.
-                if (old.Valid() && (error == EACCES || error == EPERM))
-                    return writeInPlace(old.Get(), bytes);
-                if (error != EEXIST)
-                    throw PosixError();
-                continue;
+        for (std::size_t slot = 0; slot < SlotDigits.size() && tempName.empty(); ++slot) {
+            const std::string name = temporaryName(location.name, slot);
+            for (int attempt = 0; attempt < 2 && tempName.empty(); ++attempt) {
+                temp.Reset(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    old.Valid() ? 0600 : 0666));
+                if (!temp.Valid()) {
+                    const int error = errno;
+                    // A folder that refuses new files still lets us write the file itself.
+                    if (old.Valid() && (error == EACCES || error == EPERM))
+                        return writeInPlace(location, old.Get(), bytes, reference);
+                    if (error != EEXIST)
+                        throw PosixError();
+                    // A running save's name: the next one.
+                    if (!removeIfStale(dir, name))
+                        break;
+                    continue;
+                }
+                // Held until the file is in place, so no other save takes it for a stale one; one
+                // that got in first (and is removing it) makes us try again.
+                if (::flock(temp.Get(), LOCK_SH | LOCK_NB) == 0 && stillNamed(dir, name, temp.Get()))
+                    tempName = name;
+                else
+                    temp.Reset();
             }
-            // Held until the file is in place, so no other save takes it for a stale one; one that
-            // got in first (and is removing it) makes us pick another name.
-            if (::flock(temp.Get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(dir, tempName, temp.Get()))
-                temp.Reset();
         }
+        if (tempName.empty())
+            throw PosixError(); // as many saves running as there are names
         struct stat tempStat;
         if (::fstat(temp.Get(), &tempStat) != 0)
             throw PosixError();
@@ -350,16 +478,16 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         writeAll(temp.Get(), bytes);
         if (::fsync(temp.Get()) != 0)
             throw PosixError();
-        replace(location, tempName, old.Valid() ? &oldStat : nullptr);
+        replace(location, tempName, temp.Get(), old.Valid() ? old.Get() : -1, reference);
         tempName.clear();
-        const TSettingsStamp stamp = writtenStamp(temp.Get(), bytes);
+        const TSettingsStamp stamp = writtenStamp(location, temp.Get(), bytes);
         // The new file is in place and its bytes on disk; a directory that can't be synced loses
         // nothing we could save.
         if (const Fd synced(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); synced.Valid())
             ::fsync(synced.Get());
         return stamp;
     } catch (const PosixError &) {
-        if (!tempName.empty())
+        if (!tempName.empty() && stillNamed(location.dir.Get(), tempName, temp.Get()))
             ::unlinkat(location.dir.Get(), tempName.c_str(), 0);
         return std::nullopt;
     }

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
 
 namespace {
 
@@ -58,14 +57,39 @@ std::wstring finalTarget(const std::wstring &path)
     }
 }
 
-std::wstring randomSuffix()
+// Each save takes the first free one of a few fixed names, so finding what killed saves left never
+// needs a look through the whole folder.
+constexpr std::wstring_view SlotDigits = L"0123456789abcdef";
+
+std::wstring temporaryName(const std::wstring &base, std::size_t slot)
 {
-    static std::random_device device;
-    static constexpr wchar_t Digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    std::wstring suffix;
-    for (unsigned v = device(); v != 0 || suffix.empty(); v /= 36)
-        suffix += Digits[v % 36];
-    return suffix;
+    return L'.' + base + L".new-" + SlotDigits[slot];
+}
+
+// The folder that holds path: its identity, as the stamp keeps it (NTFS's file index holds a
+// sequence number that changes when an index is used again; the creation time is left out, as
+// Wine takes it from the folder's last change). Windows' owners of folders are not compared; any
+// folder serves where the load found none.
+void fillFolder(TSettingsStamp &stamp, const std::wstring &path)
+{
+    const std::size_t separator = path.find_last_of(L"\\/:");
+    std::wstring folder =
+        separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator + 1);
+    const Handle dir(CreateFileW(folder.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!dir.Valid() || !GetFileInformationByHandle(dir.Get(), &info))
+        return;
+    stamp.folderDevice = info.dwVolumeSerialNumber;
+    stamp.folderInode = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    stamp.folderOwned = true;
+}
+
+// Whether the path itself is a reparse point (a symbolic link, a junction) that opening follows.
+bool isLink(const std::wstring &path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 void fillStamp(TSettingsStamp &stamp, const BY_HANDLE_FILE_INFORMATION &info)
@@ -80,23 +104,31 @@ void fillStamp(TSettingsStamp &stamp, const BY_HANDLE_FILE_INFORMATION &info)
                                   info.ftLastWriteTime.dwLowDateTime);
 }
 
-// Removes temporary files of this settings file left by saves that were killed. A save keeps its
-// temporary file open without sharing until it is in place, so the file of a save still running
-// can't be deleted.
+// Removes temporary files of this settings file left by saves that were killed: every fixed name,
+// then the names earlier versions picked at random among the first entries found only. A save
+// keeps its temporary file open without sharing until it is in place, so the file of a save still
+// running can't be deleted.
 void removeStaleTemporaries(const std::wstring &prefix, const std::wstring &base, const std::wstring &ours)
 {
+    for (std::size_t slot = 0; slot < SlotDigits.size(); ++slot) {
+        if (const std::wstring name = temporaryName(base, slot); name != ours)
+            DeleteFileW((prefix + name).c_str());
+    }
+    constexpr int MaxEntriesLooked = 256;
     WIN32_FIND_DATAW found;
     const std::wstring pattern = prefix + L'.' + base + L".new-*";
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
+    const std::size_t slotNameSize = temporaryName(base, 0).size();
+    int looked = 0;
     do {
         const std::wstring_view name = found.cFileName;
-        if (name != ours &&
+        if (name.size() > slotNameSize && name != ours &&
             !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
             IsTemporaryFileName(name, std::wstring_view(base)))
             DeleteFileW((prefix + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
+    } while (++looked < MaxEntriesLooked && FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -128,14 +160,17 @@ TSettingsStamp writtenStamp(const std::wstring &target, std::string_view bytes)
 }
 
 // Writes bytes over the file from its start, then cuts it to their length and flushes it.
-std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes)
+std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::string_view bytes, bool linked)
 {
     Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!file.Valid() || !writeAll(file.Get(), bytes) || !SetEndOfFile(file.Get()) ||
         !FlushFileBuffers(file.Get()) || !file.Close())
         return std::nullopt;
-    return writtenStamp(target, bytes);
+    TSettingsStamp stamp = writtenStamp(target, bytes);
+    fillFolder(stamp, target);
+    stamp.linked = linked;
+    return stamp;
 }
 
 TReadFailure failureFor(DWORD error, const std::filesystem::path &path)
@@ -163,6 +198,8 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     TFileRead read;
     read.stamp.known = true;
     read.stamp.hash = HashBytes({});
+    fillFolder(read.stamp, finalTarget(path.native()));
+    read.stamp.linked = isLink(path.native());
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
@@ -193,6 +230,11 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
                                                     const TSettingsStamp &expected)
 {
     const std::wstring target = finalTarget(path.native());
+    // The folder the load looked in, not one put at its name since.
+    TSettingsStamp folder;
+    fillFolder(folder, target);
+    if (expected.known && !folder.FolderServes(expected))
+        return std::nullopt;
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
@@ -224,20 +266,29 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
     const std::wstring base = target.substr(separator == std::wstring::npos ? 0 : separator + 1);
     std::wstring tempPath;
     Handle temp(INVALID_HANDLE_VALUE);
-    for (int attempt = 0; !temp.Valid(); ++attempt) {
-        tempPath = prefix + L'.' + base + L".new-" + randomSuffix();
-        // Write-through and a flush, so the data is on disk before the file takes the old one's place.
-        temp.Reset(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-        if (temp.Valid())
-            break;
-        const DWORD error = GetLastError();
-        // A folder that refuses new files still lets us write the file itself.
-        if (exists && error == ERROR_ACCESS_DENIED)
-            return writeInPlace(target, bytes);
-        if (error != ERROR_FILE_EXISTS || attempt > 100)
-            return std::nullopt;
+    for (std::size_t slot = 0; slot < SlotDigits.size() && !temp.Valid(); ++slot) {
+        tempPath = prefix + temporaryName(base, slot);
+        for (int attempt = 0; attempt < 2 && !temp.Valid(); ++attempt) {
+            // Write-through and a flush, so the data is on disk before the file takes the old one's
+            // place.
+            temp.Reset(CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+            if (temp.Valid())
+                break;
+            const DWORD error = GetLastError();
+            // A folder that refuses new files still lets us write the file itself.
+            if (exists && error == ERROR_ACCESS_DENIED)
+                return writeInPlace(target, bytes, isLink(path.native()));
+            if (error != ERROR_FILE_EXISTS)
+                return std::nullopt;
+            // A killed save's name is taken over; a running save's (open, not shared) can't be
+            // deleted and the next name is tried.
+            if (!DeleteFileW(tempPath.c_str()))
+                break;
+        }
     }
+    if (!temp.Valid())
+        return std::nullopt;
     removeStaleTemporaries(prefix, base, tempPath.substr(prefix.size()));
     bool ok = writeAll(temp.Get(), bytes) && FlushFileBuffers(temp.Get());
     ok = temp.Close() && ok;
@@ -252,5 +303,8 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         DeleteFileW(tempPath.c_str());
         return std::nullopt;
     }
-    return writtenStamp(target, bytes);
+    TSettingsStamp stamp = writtenStamp(target, bytes);
+    fillFolder(stamp, target);
+    stamp.linked = isLink(path.native());
+    return stamp;
 }

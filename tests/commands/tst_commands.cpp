@@ -560,6 +560,54 @@ TEST_F(CommandsTest, TheLoadsStampTellsOnlyOfItsOwnPath)
     EXPECT_EQ(StoredNames(Path), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 }
 
+// The working folder renamed while the window is open: the path follows its new name and a change
+// another program made there since the load is still asked about; a folder made at the old name
+// since is another folder and is never written, whatever the answer.
+TEST_F(CommandsTest, ARenamedWorkingFolderKeepsTheLoadsStamp)
+{
+    const std::filesystem::path before = Folder.FilePath("work");
+    const std::filesystem::path after = Folder.FilePath("renamed");
+    ASSERT_TRUE(std::filesystem::create_directory(before));
+    Path = before / "pellmora.INI";
+    ShowWith(ThreeComputers);
+    std::filesystem::rename(before, after);
+    Path = after / "pellmora.INI";
+    const std::string theirs = Ini({{"theirs", "101112131415"}});
+    ASSERT_TRUE(WriteFile(Path, theirs));
+    Commands().ListDeleteActionExecute();
+
+    Window.Answer = false;
+    EXPECT_FALSE(Commands().FormClose());
+    EXPECT_EQ(Window.Questions, std::vector<std::string>{ChangedQuestion(Path)});
+    EXPECT_EQ(ReadFile(Path), theirs);
+
+    ASSERT_TRUE(std::filesystem::create_directory(before));
+    Path = before / "pellmora.INI";
+    Window.Answer = true;
+    EXPECT_FALSE(Commands().FormClose());
+    EXPECT_EQ(Window.Errors, std::vector<std::string>{PathUtf8(Path) + " に書き込めません."});
+    EXPECT_FALSE(std::filesystem::exists(Path));
+    EXPECT_TRUE(Commands().Modified());
+}
+
+// A file refused as too large at the load that another program has since made small is not
+// replaced on the answer to the first question alone: its change is asked about too.
+TEST_F(CommandsTest, AFileTooLargeAtTheLoadThatChangedSinceIsAskedAbout)
+{
+    ASSERT_TRUE(WriteFile(Path, ThreeComputers));
+    std::filesystem::resize_file(Path, (std::uintmax_t{64} << 20) + 1);
+    EXPECT_FALSE(Commands().FormShow());
+    Commands().ListDeleteActionExecute();
+    const std::string theirs = Ini({{"theirs", "101112131415"}});
+    ASSERT_TRUE(WriteFile(Path, theirs));
+
+    Window.Answer = true;
+    Window.Questions.clear();
+    EXPECT_TRUE(Commands().FormClose());
+    EXPECT_EQ(Window.Questions,
+              (std::vector<std::string>{ReplaceUnreadQuestion(Path), ChangedQuestion(Path)}));
+}
+
 TEST_F(CommandsTest, WakeSendsForTheSelectedRowsInListOrderAndChangesNothing)
 {
     ShowWith(ThreeComputers);

@@ -13,10 +13,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <grp.h>
 #include <iostream>
 #include <random>
+#include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace support;
@@ -238,9 +245,10 @@ TEST_F(SaveFaults, SaveWhileAnotherSaveWrites)
         ::_exit(0);
     }
     ::close(fds[1]);
-    // Stop it once its temporary file holds bytes.
+    // Stop it once its temporary file holds bytes; on a busy machine the list takes long to build.
     std::string temp;
-    for (int tries = 0; tries < 20000 && temp.empty(); ++tries) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (temp.empty() && std::chrono::steady_clock::now() < giveUp) {
         for (const std::string &name : Others(FDir.Path(), {FileName})) {
             std::error_code error;
             if (std::filesystem::file_size(FDir.FilePath(name), error) > 0 && !error)
@@ -271,6 +279,80 @@ TEST_F(SaveFaults, SaveWhileAnotherSaveWrites)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_EQ(result, 'F') << "the resumed save: S succeeded over our save, M failed with another message";
     EXPECT_EQ(Difference(Loaded(FPath), small), "");
+    EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
+}
+
+// Another save of the same file stopped right after it swapped its file in, before it removed the
+// file it swapped out: a save of ours meanwhile removes nothing of the stopped save's, and both
+// report success, ours last on disk, with no file of either left beside it.
+TEST_F(SaveFaults, SaveDuringAnotherSavesSwapLeavesItsFilesAlone)
+{
+    ASSERT_TRUE(WriteFile(FPath, OriginalFile()));
+    TMemoryComputerList first;
+    Fill(first, "first ", 3, 'F');
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        try {
+            SaveComputers(first, FPath);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 3);
+        GTEST_SKIP() << "ptrace is not allowed here";
+    }
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    // To the return of the swap: the renameat2 with RENAME_EXCHANGE.
+    bool swapping = false;
+    bool swapped = false;
+    int signal = 0;
+    while (!swapped) {
+        ASSERT_EQ(::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(signal))),
+                  0);
+        signal = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFEXITED(status) || WIFSIGNALED(status)) << "the other save ended before its swap";
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        ASSERT_GT(::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void *>(sizeof info), &info), 0);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY)
+            swapping = info.entry.nr == SYS_renameat2 && (info.entry.args[4] & RENAME_EXCHANGE);
+        else if (info.op == PTRACE_SYSCALL_INFO_EXIT && swapping)
+            swapped = true;
+    }
+
+    TMemoryComputerList ours;
+    Fill(ours, "ours ", 2, 'O');
+    std::string outcome;
+    try {
+        SaveComputers(ours, FPath);
+    } catch (const Exception &e) {
+        outcome = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    EXPECT_EQ(outcome, "") << "our save";
+
+    ASSERT_EQ(::ptrace(PTRACE_CONT, pid, nullptr, nullptr), 0);
+    for (;;) {
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(static_cast<long>(WSTOPSIG(status))));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the other save died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other save reported a failure, its bytes in place";
+    EXPECT_EQ(Difference(Loaded(FPath), ours), "");
     EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
 }
 
@@ -538,6 +620,136 @@ INSTANTIATE_TEST_SUITE_P(Table, FileReplacedBetweenLoadAndSave,
                                            ReplacedCase{"removed", "remove"}),
                          RowName());
 
+// ---- Another program writes the file while the save runs ----
+
+// Another program appends to the file in place as soon as our save's temporary file appears: its
+// change is kept and asked about, never lost; the save over it then keeps it beside our list.
+TEST_F(SaveFaults, WriteInPlaceDuringTheSaveIsKeptAndAskedAbout)
+{
+    const std::string theirs = "[Theirs]\nkey=value\n";
+    ASSERT_TRUE(WriteFile(FPath, OriginalFile()));
+    TMemoryComputerList loaded;
+    const TSettingsStamp stamp = LoadComputers(loaded, FPath);
+    TMemoryComputerList big;
+    Fill(big, "big ", 20000, 'B');
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << Errno("inotify_init1");
+    ASSERT_GE(::inotify_add_watch(watch, FDir.Path().c_str(), IN_CREATE), 0) << Errno("inotify_add_watch");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            const ssize_t n = ::read(watch, events, sizeof events);
+            if (n <= 0)
+                ::_exit(1);
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || !std::string_view(event->name).starts_with("." + FileName + ".new-"))
+                    continue;
+                const int fd = ::open(FPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                const bool ok = fd >= 0 && ::write(fd, theirs.data(), theirs.size()) ==
+                                               static_cast<ssize_t>(theirs.size());
+                ::_exit(ok && ::close(fd) == 0 ? 0 : 1);
+            }
+        }
+    }
+    ::close(watch);
+    std::string outcome = "the save reported success";
+    try {
+        SaveComputers(big, FPath, stamp);
+    } catch (const ESettingsChanged &e) {
+        outcome = e.Message() == ChangedQuestion(FPath) ? "" : "message \"" + e.Message() + "\"";
+    } catch (const Exception &e) {
+        outcome = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other program did not write";
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(ReadFile(FPath), OriginalFile() + theirs) << "the other program's change was lost";
+    EXPECT_EQ(Joined(Others(FDir.Path(), {FileName})), "");
+
+    SaveComputers(big, FPath, stamp, TSaveMode::Overwrite);
+    EXPECT_EQ(Difference(Loaded(FPath), big), "");
+    EXPECT_EQ(TIniFile(FPath).ReadString("Theirs", "key", ""), "value");
+}
+
+// ---- The working folder removed and made again by name ----
+
+enum class Remade
+{
+    ByAnotherUser,
+    ByAnotherUserNoFileAtLoad,
+    ByTheUser
+};
+
+struct RemadeCase
+{
+    const char *name;
+    Remade kind;
+};
+
+class RemadeFolder : public SaveFaults, public ::testing::WithParamInterface<RemadeCase>
+{};
+
+std::string BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups);
+
+// The working folder of user 1001, in a folder everyone may write, is removed while the window is
+// open and a folder made again at its name: it is not the folder the load looked in, so the save
+// at close writes nothing into it, whatever the answer to a question.
+TEST_P(RemadeFolder, GetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    const Remade kind = GetParam().kind;
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 01777), 0);
+    const std::filesystem::path work = FDir.FilePath("work");
+    const std::filesystem::path file = work / FileName;
+    ASSERT_TRUE(std::filesystem::create_directory(work));
+    ASSERT_EQ(::chown(work.c_str(), 1001, 1001), 0);
+    if (kind != Remade::ByAnotherUserNoFileAtLoad) {
+        ASSERT_TRUE(WriteFile(file, OriginalFile()));
+        ASSERT_EQ(::chown(file.c_str(), 1001, 1001), 0);
+    }
+    TMemoryComputerList list;
+    list.Add("mine", MacFor(1, 'M'));
+    EXPECT_CHILD(RunInChild([&]() -> TChildResult {
+        if (const std::string why = BecomeUser(1001, 1001, {1001}); !why.empty())
+            return Skip(why);
+        TMemoryComputerList loaded;
+        const TSettingsStamp stamp = LoadComputers(loaded, file);
+        if ((kind != Remade::ByAnotherUserNoFileAtLoad && ::unlink(file.c_str()) != 0) ||
+            ::rmdir(work.c_str()) != 0)
+            return Fail(Errno("removing the folder"));
+        const uid_t maker = kind == Remade::ByTheUser ? 1001 : 1002;
+        if (::seteuid(0) != 0 || ::mkdir(work.c_str(), 0777) != 0 ||
+            ::chown(work.c_str(), maker, maker) != 0 || ::chmod(work.c_str(), 0777) != 0 ||
+            ::seteuid(1001) != 0)
+            return Fail(Errno("making the folder again"));
+        for (const TSaveMode mode : {TSaveMode::IfUnchanged, TSaveMode::Overwrite}) {
+            try {
+                SaveComputers(list, file, stamp, mode);
+                return Fail("the save reported success");
+            } catch (const EIniFileException &e) {
+                if (e.Message() != PathUtf8(file) + " に書き込めません")
+                    return Fail(std::string(e.ClassName()) + ": " + e.Message());
+            }
+        }
+        return Ok();
+    }));
+    EXPECT_EQ(Joined(Others(work, {})), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemadeFolder,
+                         ::testing::Values(RemadeCase{"by another user", Remade::ByAnotherUser},
+                                           RemadeCase{"by another user, no file at the load",
+                                                      Remade::ByAnotherUserNoFileAtLoad},
+                                           RemadeCase{"by the user", Remade::ByTheUser}),
+                         RowName());
+
 // ---- Other users in the same folder ----
 
 enum class Shared
@@ -546,6 +758,10 @@ enum class Shared
     ForeignLinkAfterLoad,
     OwnLinkInStickyFolder,
     FolderOwnersLink,
+    GroupForeignLinkBeforeStart,
+    GroupForeignLinkAfterLoad,
+    GroupForeignDanglingLink,
+    OwnDanglingLink,
     GroupFileByOtherMember,
     GroupFileByOwner,
     GroupFileByRoot
@@ -571,49 +787,60 @@ std::string BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t> &groups)
 }
 
 // Users: 1001 saves its list, 1002 is another user (in a sticky folder, the one who plants links;
-// in a group folder, another member of group 1500), 1003 owns a sticky folder.
+// in a group folder, another member of group 1500), 1003 owns a sticky folder. A link is followed
+// only when 1001 or root owns it; the save never writes through any other, nor through a link
+// that leads nowhere, whatever the user answered.
 TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as several users";
     const Shared kind = GetParam().kind;
-    const bool sticky = kind != Shared::GroupFileByOtherMember && kind != Shared::GroupFileByOwner &&
-                        kind != Shared::GroupFileByRoot;
+    const bool group = kind == Shared::GroupForeignLinkBeforeStart ||
+                       kind == Shared::GroupForeignLinkAfterLoad ||
+                       kind == Shared::GroupForeignDanglingLink || kind == Shared::GroupFileByOtherMember ||
+                       kind == Shared::GroupFileByOwner || kind == Shared::GroupFileByRoot;
+    const bool linkAtPath = kind != Shared::GroupFileByOtherMember && kind != Shared::GroupFileByOwner &&
+                            kind != Shared::GroupFileByRoot;
+    const bool dangling = kind == Shared::GroupForeignDanglingLink || kind == Shared::OwnDanglingLink;
     ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
     const std::filesystem::path shared = FDir.FilePath("shared");
     const std::filesystem::path home = FDir.FilePath("home");
     const std::filesystem::path file = shared / FileName;
-    const std::filesystem::path victim = home / "private";
+    const std::filesystem::path victim = home / (dangling ? ".profile" : "private");
     ASSERT_TRUE(std::filesystem::create_directory(shared));
     ASSERT_TRUE(std::filesystem::create_directory(home));
     ASSERT_EQ(::chown(home.c_str(), 1001, 1001), 0);
     ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
-    ASSERT_TRUE(WriteFile(victim, OriginalFile()));
-    ASSERT_EQ(::chown(victim.c_str(), 1001, 1001), 0);
-    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
-    if (sticky) {
+    ASSERT_TRUE(WriteFile(home / "private", OriginalFile()));
+    ASSERT_EQ(::chown((home / "private").c_str(), 1001, 1001), 0);
+    ASSERT_EQ(::chmod((home / "private").c_str(), 0600), 0);
+    if (!group) {
         ASSERT_EQ(::chown(shared.c_str(), kind == Shared::FolderOwnersLink ? 1003 : 0, 0), 0);
         ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     } else {
         ASSERT_EQ(::chown(shared.c_str(), 0, 1500), 0);
         ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+    }
+    if (group && (!linkAtPath || kind == Shared::GroupForeignLinkAfterLoad)) {
         ASSERT_TRUE(WriteFile(file, OriginalFile()));
         ASSERT_EQ(::chown(file.c_str(), 1001, 1500), 0);
         ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
     }
-    // The victim's file through a link at the settings path, owned by whoever planted it.
+    // The victim's file through a link at the settings path, owned by whoever planted it; in a
+    // folder without the sticky bit a member may remove the file that was there.
     const auto plantLink = [&](uid_t owner) -> std::string {
-        if (::seteuid(0) != 0 || ::symlink(victim.c_str(), file.c_str()) != 0 ||
-            ::lchown(file.c_str(), owner, owner) != 0)
+        if (::seteuid(0) != 0 || (::unlink(file.c_str()) != 0 && errno != ENOENT) ||
+            ::symlink(victim.c_str(), file.c_str()) != 0 || ::lchown(file.c_str(), owner, owner) != 0)
             return Errno("planting the link");
         return {};
     };
-    if (kind == Shared::ForeignLinkBeforeStart) {
-        ASSERT_EQ(plantLink(1002), "");
-    } else if (kind == Shared::OwnLinkInStickyFolder) {
-        ASSERT_EQ(plantLink(1001), "");
-    } else if (kind == Shared::FolderOwnersLink) {
-        ASSERT_EQ(plantLink(1003), "");
+    const bool plantedAfterLoad =
+        kind == Shared::ForeignLinkAfterLoad || kind == Shared::GroupForeignLinkAfterLoad;
+    const uid_t planter = kind == Shared::OwnLinkInStickyFolder || kind == Shared::OwnDanglingLink ? 1001
+                          : kind == Shared::FolderOwnersLink                                       ? 1003
+                                                                                                   : 1002;
+    if (linkAtPath && !plantedAfterLoad) {
+        ASSERT_EQ(plantLink(planter), "");
     }
 
     TMemoryComputerList list;
@@ -626,51 +853,61 @@ TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
             if (const std::string why = BecomeUser(saver, saver, {saver, 1500}); !why.empty())
                 return Skip(why);
         }
+        const bool followed = kind == Shared::OwnLinkInStickyFolder || kind == Shared::OwnDanglingLink;
         TMemoryComputerList loaded;
         TSettingsStamp stamp;
-        if (kind == Shared::ForeignLinkBeforeStart) {
+        bool unread = false;
+        if (linkAtPath && !plantedAfterLoad && !followed) {
             // Reported as unread, so the window shows no empty list in its place.
-            if (const std::string why =
-                    ExpectReadFailure(file, " を読み込めません (アクセスが拒否されました)");
-                !why.empty())
-                return Fail("the load through another user's link: " + why);
+            try {
+                LoadComputers(loaded, file);
+                return Fail("the load through another user's link reported no failure");
+            } catch (const EIniFileUnreadable &e) {
+                if (e.Message() != PathUtf8(file) + " を読み込めません (アクセスが拒否されました)")
+                    return Fail("the load through another user's link: " + e.Message());
+                stamp = e.Stamp();
+                unread = true;
+            }
         } else {
             stamp = LoadComputers(loaded, file);
         }
-        const bool followed = kind == Shared::OwnLinkInStickyFolder || kind == Shared::FolderOwnersLink;
-        if (followed)
+        if (kind == Shared::OwnLinkInStickyFolder)
             CHILD_CHECK(loaded.Count() == 3, "the load did not follow a link it may follow");
-        if (kind == Shared::ForeignLinkAfterLoad) {
-            if (const std::string why = plantLink(1002); !why.empty())
+        if (plantedAfterLoad) {
+            if (const std::string why = plantLink(planter); !why.empty())
                 return Fail(why);
             if (::seteuid(saver) != 0)
                 return Fail(Errno("seteuid"));
         }
 
-        const bool refused = kind == Shared::ForeignLinkBeforeStart || kind == Shared::ForeignLinkAfterLoad ||
-                             kind == Shared::GroupFileByOtherMember;
-        if (refused) {
+        const bool refused = kind != Shared::OwnLinkInStickyFolder && kind != Shared::GroupFileByOwner &&
+                             kind != Shared::GroupFileByRoot;
+        // Every answer the window could give: the save as asked first (replacing a file never
+        // read), then the save over a change.
+        for (const TSaveMode mode :
+             {unread ? TSaveMode::Replace : TSaveMode::IfUnchanged, TSaveMode::Overwrite}) {
+            if (!refused) {
+                SaveComputers(list, file, stamp, mode);
+                break;
+            }
             try {
-                SaveComputers(list, file, stamp);
+                SaveComputers(list, file, stamp, mode);
                 return Fail("the save reported success");
             } catch (const EIniFileException &e) {
                 if (e.Message() != PathUtf8(file) + " に書き込めません")
                     return Fail(std::string(e.ClassName()) + ": " + e.Message());
             }
-        } else {
-            SaveComputers(list, file, stamp);
         }
         return Ok();
     }));
 
     struct stat st;
-    const std::string victimNow = ReadFile(victim);
     if (kind == Shared::GroupFileByOtherMember) {
         EXPECT_EQ(ReadFile(file), OriginalFile());
     } else if (kind == Shared::GroupFileByOwner || kind == Shared::GroupFileByRoot) {
         EXPECT_EQ(Difference(Loaded(file), list), "");
     }
-    if (!sticky) {
+    if (!linkAtPath) {
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 1001u);
         EXPECT_EQ(st.st_gid, 1500u);
@@ -682,7 +919,8 @@ TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
     ASSERT_EQ(::lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(std::filesystem::read_symlink(file), victim);
-    if (kind == Shared::OwnLinkInStickyFolder || kind == Shared::FolderOwnersLink) {
+    const std::string victimNow = ReadFile(home / "private");
+    if (kind == Shared::OwnLinkInStickyFolder) {
         EXPECT_TRUE(victimNow.find("ComputerName=mine") != std::string::npos) << "the target was not saved";
         EXPECT_EQ(TIniFile(victim).ReadString("Other", "keep", ""), "me");
         ASSERT_EQ(::stat(victim.c_str(), &st), 0);
@@ -692,7 +930,8 @@ TEST_P(SharedFolder, SaveNeverWritesThroughOrTakesOver)
         EXPECT_EQ(victimNow, OriginalFile()) << "the victim's file was written";
     }
     EXPECT_EQ(Others(shared, {}), std::vector<std::string>{FileName});
-    EXPECT_EQ(Others(home, {}), std::vector<std::string>{"private"});
+    EXPECT_EQ(Others(home, {}), std::vector<std::string>{"private"})
+        << "a file was made in the victim's home";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -703,6 +942,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  Shared::ForeignLinkAfterLoad},
                       SharedCase{"the user's own link in a sticky folder", Shared::OwnLinkInStickyFolder},
                       SharedCase{"the sticky folder owner's link", Shared::FolderOwnersLink},
+                      SharedCase{"another member's link in a group folder, planted before the start",
+                                 Shared::GroupForeignLinkBeforeStart},
+                      SharedCase{"another member's link in a group folder, planted after the load",
+                                 Shared::GroupForeignLinkAfterLoad},
+                      SharedCase{"another member's dangling link in a group folder",
+                                 Shared::GroupForeignDanglingLink},
+                      SharedCase{"the user's own dangling link", Shared::OwnDanglingLink},
                       SharedCase{"group file saved by another member", Shared::GroupFileByOtherMember},
                       SharedCase{"group file saved by its owner", Shared::GroupFileByOwner},
                       SharedCase{"group file saved by root", Shared::GroupFileByRoot}),

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -385,6 +386,53 @@ TEST_F(SettingsPosixTest, RemovedWorkingFolderStillNamesThePath)
             return support::Ok();
         }
         return support::Fail("the save reported success");
+    });
+    EXPECT_EQ(r.kind, support::TChildResult::Ok) << r.text;
+}
+
+// ---- A working folder deeper than PATH_MAX ----
+
+// No system call takes its whole path, yet its file loads and saves like any other.
+TEST_F(SettingsPosixTest, WorkingFolderDeeperThanPathMaxLoadsAndSaves)
+{
+    const std::string step(200, 'd');
+    constexpr int Depth = PATH_MAX / 200 + 2;
+    const support::TChildResult r = support::RunInChild([&]() -> support::TChildResult {
+        if (::chdir(FDir.Path().c_str()) != 0)
+            return support::Fail(support::Errno("chdir"));
+        for (int i = 0; i < Depth; ++i) {
+            if (::mkdir(step.c_str(), 0700) != 0 || ::chdir(step.c_str()) != 0)
+                return support::Fail(support::Errno("making the folders"));
+        }
+        const std::filesystem::path path = CurrentSettingsFilePath();
+        std::string outcome;
+        if (path.native().size() <= PATH_MAX)
+            outcome = "path " + path.native().substr(0, 100);
+        else if (!WriteFile("tst_settings_posix.INI",
+                            "[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=PC\n"))
+            outcome = support::Errno("writing the file");
+        TMemoryComputerList list;
+        TSettingsStamp stamp;
+        try {
+            if (outcome.empty())
+                stamp = LoadComputers(list, path);
+            if (outcome.empty() && Rows(list) != TRows{"PC|"})
+                outcome = "the load showed " + std::to_string(list.Count()) + " rows";
+            list.Add("NAS", TBytes(6, 0x02));
+            if (outcome.empty())
+                SaveComputers(list, path, stamp);
+        } catch (const Exception &e) {
+            outcome = std::string(e.ClassName()) + ": " + e.Message().substr(e.Message().size() - 60);
+        }
+        if (outcome.empty() && LoadedRows("tst_settings_posix.INI") != TRows{"PC|", "NAS|020202020202"})
+            outcome = "the save did not write the list";
+        // What TTempDir can't remove by name.
+        ::unlink("tst_settings_posix.INI");
+        for (int i = 0; i < Depth; ++i) {
+            if (::chdir("..") != 0 || ::rmdir(step.c_str()) != 0)
+                return support::Fail(support::Errno("removing the folders"));
+        }
+        return outcome.empty() ? support::Ok() : support::Fail(outcome);
     });
     EXPECT_EQ(r.kind, support::TChildResult::Ok) << r.text;
 }

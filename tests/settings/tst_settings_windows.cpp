@@ -56,6 +56,34 @@ TEST_F(SettingsWindowsTest, ReadOnlyFileRefusesTheSave)
     SetFileAttributesW(Path().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A symbolic link to another file put at the path after the load: no answer to the question of
+// the change writes through it.
+TEST_F(SettingsWindowsTest, LinkPutThereAfterTheLoadIsNeverWrittenThrough)
+{
+    const std::string old = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n";
+    const std::string other = "[Other]\r\nkeep=me\r\n";
+    ASSERT_TRUE(WriteFile(Path(), old));
+    ASSERT_TRUE(WriteFile(FDir.FilePath("other.INI"), other));
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, Path());
+    ASSERT_TRUE(DeleteFileW(Path().c_str()));
+    if (!CreateSymbolicLinkW(Path().c_str(), FDir.FilePath("other.INI").c_str(), 0))
+        GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+    const DWORD attributes = GetFileAttributesW(Path().c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "a symbolic link here shows no reparse point (Wine's), so it can't be told apart";
+    list.Add("NAS", TBytes(6, 0x02));
+    for (const TSaveMode mode : {TSaveMode::IfUnchanged, TSaveMode::Overwrite}) {
+        try {
+            SaveComputers(list, Path(), loaded, mode);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const EIniFileException &e) {
+            EXPECT_EQ(e.Message(), PathUtf8(Path()) + " に書き込めません");
+        }
+    }
+    EXPECT_EQ(ReadFile(FDir.FilePath("other.INI")), other);
+}
+
 // A sync client or virus scanner holding the file open without sharing: the load says so instead
 // of showing an empty list, and the list is saved over it only once the other program lets go.
 TEST_F(SettingsWindowsTest, FileHeldOpenIsReportedAtLoad)
