@@ -2,15 +2,13 @@
 
 #include "core/SingleLine.h"
 #include "settings/FileAccess.h"
+#include "settings/FileStore.h"
 #include "settings/FileText.h"
 #include "settings/IniLines.h"
 #include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
 namespace {
-
-// The buffer the values were read into on Windows held 2,048 bytes with the terminator.
-constexpr std::size_t MaxValueBytes = 2047;
 
 // A value as the file stores it: on one line, so it can never start keys or sections of the file's
 // own, and in one more pair of quotes when it is quoted, since reading takes one pair off.
@@ -42,11 +40,22 @@ const char *reasonText(TReadFailure reason)
 struct TIniFile::Data
 {
     explicit Data(TFileRead read)
-        : lines(std::move(read.bytes)), readFailed(read.failed), tooLarge(read.tooLarge), reason(read.reason),
+        : bytes(std::move(read.bytes)), readFailed(read.failed), tooLarge(read.tooLarge), reason(read.reason),
           stamp(read.stamp)
     {}
 
-    TIniLines lines;
+    // The line model is made on the first read or write that needs it; a reader of the bytes
+    // alone never pays for it.
+    TIniLines &Lines()
+    {
+        if (!lines)
+            lines = std::make_unique<TIniLines>(std::move(bytes));
+        return *lines;
+    }
+    std::string_view Raw() const { return lines ? lines->Raw() : std::string_view(bytes); }
+
+    std::string bytes; // until the lines take them
+    std::unique_ptr<TIniLines> lines;
     bool readFailed;
     bool tooLarge;
     TReadFailure reason;
@@ -54,20 +63,24 @@ struct TIniFile::Data
     bool changed = false;
 };
 
-TIniFile::TIniFile(std::filesystem::path fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(std::filesystem::path fileName) : TIniFile(std::move(fileName), SystemFileStore()) {}
+
+TIniFile::TIniFile(std::filesystem::path fileName, IFileStore &store)
+    : FFileName(std::move(fileName)), FStore(store)
+{}
 
 TIniFile::~TIniFile() = default;
 
 TIniFile::Data &TIniFile::Loaded() const
 {
     if (!FData)
-        FData = std::make_unique<Data>(ReadFileBytes(FFileName));
+        FData = std::make_unique<Data>(FStore.Read(FFileName));
     return *FData;
 }
 
-const TIniFile::Data &TIniFile::Readable() const
+TIniFile::Data &TIniFile::Readable() const
 {
-    const Data &data = Loaded();
+    Data &data = Loaded();
     if (data.tooLarge)
         throw EIniFileTooLarge(PathDisplayText(FFileName) + " は大きすぎます (" +
                                std::to_string(MaxSettingsFileBytes >> 20) + " MiB まで)");
@@ -76,7 +89,7 @@ const TIniFile::Data &TIniFile::Readable() const
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
 {
-    const TIniLines &lines = Readable().lines;
+    const TIniLines &lines = Readable().Lines();
     // Names are found as a write of ours stores them, then as UTF-8.
     const std::string storedSection = Utf8ToStored(section);
     const std::string storedKey = Utf8ToStored(key);
@@ -85,7 +98,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
         value = lines.Value(section, key);
     if (!value)
         return def;
-    return DecodeIniValue(*value, MaxValueBytes);
+    return DecodeIniValue(*value, MaxIniValueBytes);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
@@ -96,15 +109,20 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 std::vector<std::string> TIniFile::ReadSections() const
 {
     std::vector<std::string> names;
-    for (const std::string_view name : Readable().lines.SectionNames())
+    for (const std::string_view name : Readable().Lines().SectionNames())
         names.push_back(DecodeIniValue(name, name.size()));
     return names;
+}
+
+std::string_view TIniFile::Bytes() const
+{
+    return Readable().Raw();
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Data &data = Loaded();
-    data.lines.Set(Utf8ToStored(section), Utf8ToStored(key), Utf8ToStored(storedValue(value)));
+    data.Lines().Set(Utf8ToStored(section), Utf8ToStored(key), Utf8ToStored(storedValue(value)));
     data.changed = true;
 }
 
@@ -115,7 +133,8 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int 
 
 std::string TIniFile::Contents() const
 {
-    return Loaded().lines.Contents();
+    Data &data = Loaded();
+    return data.lines ? data.lines->Contents() : data.bytes;
 }
 
 void TIniFile::UpdateFile()
@@ -127,8 +146,12 @@ void TIniFile::UpdateFile()
         throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
     // Only the file that was read is replaced, so a link or file put at the path since is never
     // written through.
+    // A file the next load would refuse is never written.
+    if (data.Lines().ContentsSize() > static_cast<std::size_t>(MaxSettingsFileBytes))
+        throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません (" +
+                                std::to_string(MaxSettingsFileBytes >> 20) + " MiB を超えます)");
     const std::optional<TSettingsStamp> written =
-        ReplaceFileAtomically(FFileName, data.lines.Contents(), data.stamp);
+        FStore.Replace(FFileName, data.Lines().Contents(), data.stamp);
     if (!written)
         throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
     data.stamp = *written;

@@ -304,6 +304,102 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"negative", -5, {1}, 0}),
     RowName());
 
+// Which section of a number a load reads, and which headers count as stored entries for the bound:
+// the first section of a name wins, in any order, and a header without keys stores nothing.
+struct EntrySectionCase
+{
+    const char *name;
+    std::string sections; // after "[Settings]\nComputerCount=<count>\n"
+    int count;
+    TRows expected;
+};
+
+class LoadEntrySections : public SettingsTest, public ::testing::WithParamInterface<EntrySectionCase>
+{};
+
+TEST_P(LoadEntrySections, ReadsTheFirstOfEachName)
+{
+    const EntrySectionCase &c = GetParam();
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(
+        WriteFile(Path(), "[Settings]\nComputerCount=" + std::to_string(c.count) + "\n" + c.sections));
+    EXPECT_EQ(LoadedRows(Path()), c.expected);
+}
+
+std::string BareHeaders(int from, int to)
+{
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += "[ComputerInfo" + std::to_string(i) + "]\n";
+    return text;
+}
+
+TRows NamedThenEmpty(const std::string &first, int rows)
+{
+    TRows out(static_cast<std::size_t>(rows), "|");
+    out[0] = first;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadEntrySections,
+    ::testing::Values(
+        EntrySectionCase{"out of order",
+                         "[ComputerInfo2]\nComputerName=b\n[ComputerInfo1]\nComputerName=a\nMacAddress=0A\n",
+                         2,
+                         {"a|0A", "b|"}},
+        EntrySectionCase{"a later section of the same name is ignored",
+                         "[ComputerInfo1]\nComputerName=a\n[computerinfo1]\nComputerName=x\nMacAddress=0B\n",
+                         1,
+                         {"a|"}},
+        EntrySectionCase{"a bare first section hides a later one",
+                         "[ComputerInfo1]\n[ComputerInfo1]\nComputerName=x\n",
+                         1,
+                         {"|"}},
+        EntrySectionCase{"first key of a name wins, keys of any case",
+                         "[ComputerInfo1]\ncomputername = a \nComputerName=b\nMACADDRESS=0C\n",
+                         1,
+                         {"a|0C"}},
+        EntrySectionCase{"bare headers do not stretch the bound",
+                         "[ComputerInfo1]\nComputerName=a\n" + BareHeaders(2, MinLoadBound + 2000), INT_MAX,
+                         NamedThenEmpty("a|", MinLoadBound)},
+        EntrySectionCase{"stored entries past bare headers still load",
+                         "[ComputerInfo1]\nComputerName=a\n" + BareHeaders(2, MinLoadBound + 1999) +
+                             "[ComputerInfo" + std::to_string(MinLoadBound + 2000) + "]\nMacAddress=01\n",
+                         INT_MAX,
+                         [] {
+                             TRows rows = NamedThenEmpty("a|", MinLoadBound + 2000);
+                             rows.back() = "|01";
+                             return rows;
+                         }()}),
+    RowName());
+
+// A save never writes a file the next load would refuse: it fails first, leaving the file as it was.
+TEST_F(SettingsTest, SaveRefusesAFileTooLargeToLoad)
+{
+    const std::string head = "[Settings]\nComputerCount=0\n; ";
+    std::string text =
+        head + std::string(static_cast<std::size_t>(MaxSettingsFileBytes) - head.size() - 1, 'x');
+    text += '\n';
+    ASSERT_TRUE(WriteFile(Path(), text));
+    TMemoryComputerList list;
+    const TSettingsStamp stamp = LoadComputers(list, Path());
+    list.Add("NAS", TBytes(6, 0x02));
+    try {
+        SaveComputers(list, Path(), stamp);
+        ADD_FAILURE() << "the save reported success";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " に書き込めません (64 MiB を超えます)");
+        EXPECT_STREQ(e.ClassName(), "EIniFileException");
+    }
+    EXPECT_TRUE(ReadFile(Path()) == text);
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+    // A file of the largest size a load reads is still written.
+    TMemoryComputerList none;
+    SaveComputers(none, Path(), LoadComputers(none, Path()));
+    EXPECT_EQ(ReadFile(Path()).size(), text.size());
+}
+
 TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
 {
     if (!LegacyIsShiftJis())
