@@ -2,6 +2,9 @@
 
 std::string SingleLine(std::string_view text)
 {
+    // Nearly every name and value is on one line already: one copy, no byte-by-byte append.
+    if (text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos)
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -52,31 +52,33 @@ void TIniLines::TIndex::Insert(std::size_t hash, std::uint32_t index)
     FSlots[at] = static_cast<std::uint64_t>(tag) << 32 | (static_cast<std::uint64_t>(index) + 1);
 }
 
-std::size_t TIniLines::KeyHash(std::uint32_t section, std::string_view name)
-{
-    return HashIniName(name, (section + 1) * 0x9E3779B97F4A7C15u);
-}
-
-std::uint32_t TIniLines::FindSection(std::string_view name) const
+std::uint32_t TIniLines::SectionHash(std::string_view name)
 {
     // Only the low 32 bits pick slots and tag entries, so both come from the same bits.
-    const auto hash = static_cast<std::uint32_t>(HashIniName(name, 0));
+    return static_cast<std::uint32_t>(HashIniName(name, 0));
+}
+
+std::uint32_t TIniLines::KeyHash(std::uint32_t section, std::string_view name)
+{
+    return static_cast<std::uint32_t>(HashIniName(name, (section + 1) * 0x9E3779B97F4A7C15u));
+}
+
+std::uint32_t TIniLines::FindSection(std::string_view name, std::uint32_t hash) const
+{
     return FSectionIndex.Find(hash,
                               [&](std::uint32_t i) { return TIniNameEqual()(FSections[i].name, name); });
 }
 
-std::uint32_t TIniLines::FindKey(std::uint32_t section, std::string_view name) const
+std::uint32_t TIniLines::FindKey(std::uint32_t section, std::string_view name, std::uint32_t hash) const
 {
-    const auto hash = static_cast<std::uint32_t>(KeyHash(section, name));
     return FKeyIndex.Find(hash, [&](std::uint32_t i) {
         return FKeys[i].section == section && TIniNameEqual()(FKeys[i].name, name);
     });
 }
 
-void TIniLines::AddKey(const Key &key)
+void TIniLines::AddKey(const Key &key, std::uint32_t hash)
 {
-    FKeyIndex.Insert(static_cast<std::uint32_t>(KeyHash(key.section, key.name)),
-                     static_cast<std::uint32_t>(FKeys.size()));
+    FKeyIndex.Insert(hash, static_cast<std::uint32_t>(FKeys.size()));
     FKeys.push_back(key);
 }
 
@@ -98,20 +100,22 @@ TIniLines::TIniLines(std::string bytes)
         const auto next = static_cast<std::uint32_t>(line.next);
         if (line.kind == TIniLine::Kind::Header) {
             current = None;
-            if (FindSection(line.name) == None) {
+            const std::uint32_t hash = SectionHash(line.name);
+            if (FindSection(line.name, hash) == None) {
                 current = static_cast<std::uint32_t>(FSections.size());
-                FSectionIndex.Insert(static_cast<std::uint32_t>(HashIniName(line.name, 0)), current);
+                FSectionIndex.Insert(hash, current);
                 FSections.push_back(Section{line.name, next});
             }
         } else if (line.kind == TIniLine::Kind::Key && current != None) {
             FSections[current].insertAt = next;
-            if (FindKey(current, line.name) == None) {
+            const std::uint32_t hash = KeyHash(current, line.name);
+            if (FindKey(current, line.name, hash) == None) {
                 Key key;
                 key.section = current;
                 key.name = line.name;
                 key.valueBegin = static_cast<std::uint32_t>(line.eq + 1);
                 key.valueEnd = static_cast<std::uint32_t>(line.end);
-                AddKey(key);
+                AddKey(key, hash);
             }
         }
     });
@@ -120,10 +124,10 @@ TIniLines::TIniLines(std::string bytes)
 
 std::optional<std::string_view> TIniLines::Value(std::string_view section, std::string_view key) const
 {
-    const std::uint32_t s = FindSection(section);
+    const std::uint32_t s = FindSection(section, SectionHash(section));
     if (s == None)
         return std::nullopt;
-    const std::uint32_t k = FindKey(s, key);
+    const std::uint32_t k = FindKey(s, key, KeyHash(s, key));
     if (k == None)
         return std::nullopt;
     const Key &found = FKeys[k];
@@ -148,15 +152,22 @@ std::string_view TIniLines::Keep(std::string text)
 
 void TIniLines::Set(std::string_view section, std::string_view key, std::string_view stored)
 {
-    std::uint32_t s = FindSection(section);
-    if (s == None) {
-        FEdited = true;
-        s = static_cast<std::uint32_t>(FSections.size());
-        FSections.push_back(Section{Keep(std::string(section)), None});
-        FSectionIndex.Insert(static_cast<std::uint32_t>(HashIniName(section, 0)), s);
+    // A save writes the keys of one section after another: the last section found is asked again.
+    std::uint32_t s = FLastSet;
+    if (s == None || FSections[s].name != section) {
+        const std::uint32_t hash = SectionHash(section);
+        s = FindSection(section, hash);
+        if (s == None) {
+            FEdited = true;
+            s = static_cast<std::uint32_t>(FSections.size());
+            FSections.push_back(Section{Keep(std::string(section)), None});
+            FSectionIndex.Insert(hash, s);
+        }
+        FLastSet = s;
     }
 
-    const std::uint32_t k = FindKey(s, key);
+    const std::uint32_t keyHash = KeyHash(s, key);
+    const std::uint32_t k = FindKey(s, key, keyHash);
     if (k == None) {
         FEdited = true;
         Key added;
@@ -165,7 +176,7 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
         added.written = static_cast<std::uint32_t>(FWritten.size());
         FWritten.emplace_back(stored);
         const auto index = static_cast<std::uint32_t>(FKeys.size());
-        AddKey(added);
+        AddKey(added, keyHash);
         Section &target = FSections[s];
         if (target.lastAdded == None)
             target.firstAdded = index;

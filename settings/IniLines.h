@@ -150,10 +150,11 @@ private:
         std::size_t FCount = 0;
     };
 
-    std::uint32_t FindSection(std::string_view name) const;
-    std::uint32_t FindKey(std::uint32_t section, std::string_view name) const;
-    static std::size_t KeyHash(std::uint32_t section, std::string_view name);
-    void AddKey(const Key &key);
+    static std::uint32_t SectionHash(std::string_view name);
+    static std::uint32_t KeyHash(std::uint32_t section, std::string_view name);
+    std::uint32_t FindSection(std::string_view name, std::uint32_t hash) const;
+    std::uint32_t FindKey(std::uint32_t section, std::string_view name, std::uint32_t hash) const;
+    void AddKey(const Key &key, std::uint32_t hash);
     std::string_view Keep(std::string text);
     template <typename Sink> void Emit(Sink &&sink) const;
 
@@ -167,5 +168,6 @@ private:
     std::size_t FFileSections = 0;       // FSections read from the file; the rest are written
     std::vector<std::uint32_t> FChanged; // FKeys of the file whose value a write changed
     std::string_view FNewLineEnd;
-    bool FEdited = false; // Contents() differs from FRaw
+    bool FEdited = false;          // Contents() differs from FRaw
+    std::uint32_t FLastSet = None; // the section the last Set found
 };

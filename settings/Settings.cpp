@@ -83,7 +83,9 @@ int LoadBound(int count, std::vector<int> storedEntries)
 {
     if (count <= 0)
         return count;
-    std::sort(storedEntries.begin(), storedEntries.end());
+    // A list the program wrote is in order already.
+    if (!std::is_sorted(storedEntries.begin(), storedEntries.end()))
+        std::sort(storedEntries.begin(), storedEntries.end());
     storedEntries.erase(std::unique(storedEntries.begin(), storedEntries.end()), storedEntries.end());
     int reach = 0;
     int stored = 0;
