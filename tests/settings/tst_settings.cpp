@@ -5,6 +5,7 @@
 #include "core/ComputerList.h"
 #include "core/Errors.h"
 #include "tests/support/LegacyCodePage.h"
+#include "tests/support/MemoryFileStore.h"
 #include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLists.h"
@@ -373,6 +374,35 @@ INSTANTIATE_TEST_SUITE_P(
                              return rows;
                          }()}),
     RowName());
+
+// Through a store in memory, a load and a save read and write its files alone, with the same
+// rules: a file changed since the load is refused, one over the limit is neither read nor written.
+TEST(SettingsStoreTest, LoadAndSaveGoThroughTheStore)
+{
+    TMemoryFileStore store;
+    const std::filesystem::path path = "/nowhere/pellmora.INI";
+    store.Put(path,
+              "; mine\n[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\nMacAddress=0A0B\n");
+    TMemoryComputerList list;
+    TSettingsStamp stamp = LoadComputers(list, path, store);
+    EXPECT_EQ(Rows(list), TRows{"A|0A0B"});
+    list.Add("B", TBytes(2, 0x01));
+    stamp = SaveComputers(list, path, store, stamp);
+    EXPECT_EQ(store.Get(path),
+              "; mine\n[Settings]\nComputerCount=2\n[ComputerInfo1]\nComputerName=A\nMacAddress=0A0B\n"
+              "[ComputerInfo2]\nComputerName=B\nMacAddress=0101\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    store.Put(path, "[Settings]\nComputerCount=0\n");
+    EXPECT_THROW(SaveComputers(list, path, store, stamp), ESettingsChanged);
+    EXPECT_EQ(store.Get(path), "[Settings]\nComputerCount=0\n");
+
+    store.Put(path, std::string(static_cast<std::size_t>(MaxSettingsFileBytes) + 1, '\n'));
+    TMemoryComputerList none;
+    EXPECT_THROW(LoadComputers(none, path, store), EIniFileTooLarge);
+    EXPECT_THROW(SaveComputers(list, path, store), EIniFileException);
+    EXPECT_EQ(store.Get(path)->size(), static_cast<std::size_t>(MaxSettingsFileBytes) + 1);
+}
 
 // A save never writes a file the next load would refuse: it fails first, leaving the file as it was.
 TEST_F(SettingsTest, SaveRefusesAFileTooLargeToLoad)
