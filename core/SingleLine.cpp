@@ -1,9 +1,11 @@
 #include "core/SingleLine.h"
 
+#include <algorithm>
+
 std::string SingleLine(std::string_view text)
 {
     // Nearly every name and value is on one line already: one copy, no byte-by-byte append.
-    if (text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos)
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }))
         return std::string(text);
     std::string out;
     out.reserve(text.size());

@@ -42,7 +42,9 @@ template <typename Same> std::uint32_t TIniLines::TIndex::Find(std::size_t hash,
 
 void TIniLines::TIndex::Insert(std::size_t hash, std::uint32_t index)
 {
-    Reserve(FCount + 1);
+    // At most half the slots are taken, so a search ends soon at a free one.
+    if (2 * (FCount + 1) > FSlots.size())
+        Reserve(FCount + 1);
     ++FCount;
     const std::size_t mask = FSlots.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash);
@@ -89,6 +91,16 @@ TIniLines::TIniLines(std::string bytes)
     if (FRaw.size() >= None)
         throw std::length_error("INI text too large");
     const std::string_view raw(FRaw);
+    // Room for the sections and keys at once, as a line holds at most one: no index grows and moves
+    // its entries again. A name of the index costs at least a few bytes of the file, so a file of
+    // "[[[[" or "====" lines reserves no more than a sixteenth of its size in entries.
+    const auto count = [&raw](char c) {
+        return static_cast<std::size_t>(std::count(raw.begin(), raw.end(), c));
+    };
+    const std::size_t lines = count('\n') + count('\r') + 1;
+    const std::size_t cap = raw.size() / 16 + 16;
+    FSectionIndex.Reserve(std::min({count('['), lines, cap}));
+    FKeyIndex.Reserve(std::min({count('='), lines, cap}));
     bool eolSeen = false;
     // The current section when it is the first of its name, else None.
     std::uint32_t current = None;
