@@ -131,7 +131,8 @@ int main(int argc, char *argv[])
     for (int i = 3; i < argc; ++i) {
         const QString path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
         auto &dir = dirs.emplace_back(std::make_unique<QTemporaryDir>(benchDir.filePath("startup-XXXXXX")));
-        const std::filesystem::path settings = SettingsFilePath(dir->path().toStdString(), path.toStdString());
+        const std::filesystem::path settings =
+            SettingsFilePath(dir->path().toStdString(), path.toStdString());
         if (const char *given = std::getenv("PELLMORA_BENCH_SETTINGS"); given && *given)
             std::filesystem::copy_file(given, settings, std::filesystem::copy_options::overwrite_existing);
         else
