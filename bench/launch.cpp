@@ -5,6 +5,8 @@
 // Every program runs RUNS times (after one untimed warm-up) with QT_QPA_PLATFORM=offscreen in a
 // fresh directory that holds its settings file of COMPUTERS computers. Prints one line per program:
 // "<program> median_ms <m> min_ms <m> maxrss_kb <k>".
+// With PELLMORA_BENCH_SETTINGS set, the settings file is a copy of that file instead (COMPUTERS is
+// then ignored): bench/run times hostile files so.
 
 #include "bench/BenchData.h"
 #include "settings/Settings.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <poll.h>
 #include <string>
@@ -128,7 +131,12 @@ int main(int argc, char *argv[])
     for (int i = 3; i < argc; ++i) {
         const QString path = QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
         auto &dir = dirs.emplace_back(std::make_unique<QTemporaryDir>(benchDir.filePath("startup-XXXXXX")));
-        WriteBenchSettings(SettingsFilePath(dir->path().toStdString(), path.toStdString()), computers);
+        const std::filesystem::path settings =
+            SettingsFilePath(dir->path().toStdString(), path.toStdString());
+        if (const char *given = std::getenv("PELLMORA_BENCH_SETTINGS"); given && *given)
+            std::filesystem::copy_file(given, settings, std::filesystem::copy_options::overwrite_existing);
+        else
+            WriteBenchSettings(settings, computers);
         programs.push_back({path.toStdString(), dir->path().toStdString(), {}});
     }
 

@@ -1,7 +1,12 @@
 #include "core/SingleLine.h"
 
+#include <algorithm>
+
 std::string SingleLine(std::string_view text)
 {
+    // Nearly every name and value is on one line already: one copy, no byte-by-byte append.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

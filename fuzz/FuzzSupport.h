@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 // A failed check prints what it saw and aborts, so libFuzzer keeps the input as a crash.
 #define FUZZ_CHECK(condition, ...)                                                                           \
@@ -19,39 +18,6 @@
     } while (false)
 
 namespace fuzz {
-
-// A file of this process's own in the temporary directory, removed when the process ends.
-// TIniFile reads from disk only, so each input goes through it.
-class TScratchFile
-{
-public:
-    explicit TScratchFile(const char *tag)
-    {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "pellmora-fuzz-").native() + tag + "-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        FUZZ_CHECK(fd >= 0, "mkstemp %s", pattern.c_str());
-        ::close(fd);
-        FPath = pattern;
-    }
-    ~TScratchFile() { ::unlink(FPath.c_str()); }
-    TScratchFile(const TScratchFile &) = delete;
-    TScratchFile &operator=(const TScratchFile &) = delete;
-
-    const std::filesystem::path &Path() const { return FPath; }
-
-    void Write(std::string_view bytes) const
-    {
-        std::FILE *file = std::fopen(FPath.c_str(), "wb");
-        FUZZ_CHECK(file, "open %s", FPath.c_str());
-        FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "write %s",
-                   FPath.c_str());
-        FUZZ_CHECK(std::fclose(file) == 0, "close %s", FPath.c_str());
-    }
-
-private:
-    std::filesystem::path FPath;
-};
 
 // Blanks around names and values, as Windows skips them.
 inline bool IsBlank(char c)

@@ -7,6 +7,7 @@
 #include "core/Utf8.h"
 #include "settings/IniEncoding.h"
 #include "settings/IniFile.h"
+#include "tests/support/MemoryFileStore.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -233,13 +234,14 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const fuzz::TScratchFile file("writes");
-    static const fuzz::TScratchFile copy("writes-copy");
+    static const std::filesystem::path file = "/fuzz/writes.INI";
+    static const std::filesystem::path copy = "/fuzz/writes-copy.INI";
+    TMemoryFileStore store;
     FuzzedDataProvider in(data, size);
     const std::string before = in.ConsumeRandomLengthString(8192);
-    file.Write(before);
+    store.Put(file, before);
 
-    TIniFile ini(file.Path());
+    TIniFile ini(file, store);
     const std::vector<std::string> sectionsBefore = ini.ReadSections();
 
     std::vector<Write> writes;
@@ -275,9 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                "lines changed that no write touched:\nbefore %s\nafter  %s", fuzz::Printable(before).c_str(),
                fuzz::Printable(after).c_str());
 
-    // The bytes as the file would hold them read back the same.
-    copy.Write(after);
-    const TIniFile reread(copy.Path());
+    // The file written holds those bytes, and they read back the same.
+    ini.UpdateFile();
+    FUZZ_CHECK(store.Get(file) == after, "the file written differs from the contents");
+    store.Put(copy, after);
+    const TIniFile reread(copy, store);
     for (const auto &[id, w] : last) {
         const std::string got = reread.ReadString(w.sectionSpelling, w.key, "\x01missing");
         FUZZ_CHECK(got == fuzz::ReadBack(w.value), "from disk [%s] %s wrote %s, read %s", id.first.c_str(),

@@ -1,11 +1,13 @@
 // The INI reader over arbitrary file bytes, then the whole load into a list, then a save of that
-// list and a load of what it wrote, once into a new file and once over the file itself.
+// list and a load of what it wrote, once into a new file and once over the file itself. The files
+// are held in memory: what is checked is what is read and written, not the system's file calls.
 
 #include "FuzzSupport.h"
 #include "core/ComputerList.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 #include "tests/support/MemoryComputerList.h"
+#include "tests/support/MemoryFileStore.h"
 
 #include <cstdint>
 
@@ -33,10 +35,11 @@ void CheckRows(const TMemoryComputerList &list, const char *what)
 }
 
 // The saved list reads back as the rows it was made from, names as a read gives them back.
-void CheckReloaded(const TMemoryComputerList &saved, const std::filesystem::path &path, const char *what)
+void CheckReloaded(const TMemoryComputerList &saved, const std::filesystem::path &path,
+                   TMemoryFileStore &store, const char *what)
 {
     TMemoryComputerList reloaded;
-    LoadComputers(reloaded, path);
+    LoadComputers(reloaded, path, store);
     CheckRows(reloaded, what);
     FUZZ_CHECK(reloaded.Count() == saved.Count(), "%s: %d rows saved, %d loaded", what, saved.Count(),
                reloaded.Count());
@@ -55,13 +58,14 @@ void CheckReloaded(const TMemoryComputerList &saved, const std::filesystem::path
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const fuzz::TScratchFile file("load");
-    static const fuzz::TScratchFile fresh("load-new");
+    static const std::filesystem::path file = "/fuzz/load.INI";
+    static const std::filesystem::path fresh = "/fuzz/load-new.INI";
+    TMemoryFileStore store;
     const std::string bytes(reinterpret_cast<const char *>(data), size);
-    file.Write(bytes);
+    store.Put(file, bytes);
 
     {
-        const TIniFile ini(file.Path());
+        const TIniFile ini(file, store);
         FUZZ_CHECK(ini.Contents() == bytes, "a file only read changed: %s",
                    fuzz::Printable(ini.Contents()).c_str());
         const std::vector<std::string> sections = ini.ReadSections();
@@ -73,22 +77,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     TMemoryComputerList list;
-    const TSettingsStamp stamp = LoadComputers(list, file.Path());
+    const TSettingsStamp stamp = LoadComputers(list, file, store);
     CheckRows(list, "load");
 
     // Larger lists take the same paths through a save, only slower.
     if (list.Count() > 64)
         return 0;
-    ::unlink(fresh.Path().c_str());
-    SaveComputers(list, fresh.Path());
-    CheckReloaded(list, fresh.Path(), "save to a new file");
+    SaveComputers(list, fresh, store);
+    CheckReloaded(list, fresh, store, "save to a new file");
 
     // Nothing changed the file since the load, so its stamp lets the save through.
     try {
-        SaveComputers(list, file.Path(), stamp);
+        SaveComputers(list, file, store, stamp);
     } catch (const ESettingsChanged &e) {
         FUZZ_CHECK(false, "an unchanged file counted as changed: %s", e.Message().c_str());
     }
-    CheckReloaded(list, file.Path(), "save over the file");
+    CheckReloaded(list, file, store, "save over the file");
     return 0;
 }

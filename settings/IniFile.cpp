@@ -2,15 +2,14 @@
 
 #include "core/SingleLine.h"
 #include "settings/FileAccess.h"
+#include "settings/FileStore.h"
+#include "settings/FileText.h"
 #include "settings/IniEncoding.h"
 #include "settings/IniLines.h"
 #include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
 namespace {
-
-// The buffer the values were read into on Windows held 2,048 bytes with the terminator.
-constexpr std::size_t MaxValueBytes = 2047;
 
 // A value as the file stores it: on one line, so it can never start keys or sections of the file's
 // own, and in one more pair of quotes when it is quoted, since reading takes one pair off.
@@ -42,12 +41,23 @@ const char *reasonText(TReadFailure reason)
 struct TIniFile::Data
 {
     explicit Data(TFileRead read)
-        : lines(DecodeIniFile(std::move(read.bytes), form)), readFailed(read.failed), tooLarge(read.tooLarge),
+        : bytes(DecodeIniFile(std::move(read.bytes), form)), readFailed(read.failed), tooLarge(read.tooLarge),
           reason(read.reason), stamp(read.stamp)
     {}
 
-    TIniFileForm form; // set by the decode before the lines are parsed
-    TIniLines lines;
+    // The line model is made on the first read or write that needs it; a reader of the bytes
+    // alone never pays for it.
+    TIniLines &Lines()
+    {
+        if (!lines)
+            lines = std::make_unique<TIniLines>(std::move(bytes));
+        return *lines;
+    }
+    std::string_view Raw() const { return lines ? lines->Raw() : std::string_view(bytes); }
+
+    TIniFileForm form; // set by the decode before the bytes are kept
+    std::string bytes; // as the line model parses them, until the lines take them
+    std::unique_ptr<TIniLines> lines;
     bool readFailed;
     bool tooLarge;
     TReadFailure reason;
@@ -60,20 +70,24 @@ std::string ChangedQuestion(const std::filesystem::path &path)
     return PathDisplayText(path) + " は他のプログラムによって変更されています。上書きしますか?";
 }
 
-TIniFile::TIniFile(std::filesystem::path fileName) : FFileName(std::move(fileName)) {}
+TIniFile::TIniFile(std::filesystem::path fileName) : TIniFile(std::move(fileName), SystemFileStore()) {}
+
+TIniFile::TIniFile(std::filesystem::path fileName, IFileStore &store)
+    : FFileName(std::move(fileName)), FStore(store)
+{}
 
 TIniFile::~TIniFile() = default;
 
 TIniFile::Data &TIniFile::Loaded() const
 {
     if (!FData)
-        FData = std::make_unique<Data>(ReadFileBytes(FFileName));
+        FData = std::make_unique<Data>(FStore.Read(FFileName));
     return *FData;
 }
 
-const TIniFile::Data &TIniFile::Readable() const
+TIniFile::Data &TIniFile::Readable() const
 {
-    const Data &data = Loaded();
+    Data &data = Loaded();
     if (data.tooLarge)
         throw EIniFileTooLarge(PathDisplayText(FFileName) + " は大きすぎます (" +
                                    std::to_string(MaxSettingsFileBytes >> 20) + " MiB まで)",
@@ -83,8 +97,8 @@ const TIniFile::Data &TIniFile::Readable() const
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
 {
-    const Data &data = Readable();
-    const TIniLines &lines = data.lines;
+    Data &data = Readable();
+    const TIniLines &lines = data.Lines();
     // Names are found as a write of ours stores them, then as UTF-8.
     const std::string storedSection = Utf8ToIniText(section, data.form);
     const std::string storedKey = Utf8ToIniText(key, data.form);
@@ -93,7 +107,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
         value = lines.Value(section, key);
     if (!value)
         return def;
-    return IniTextToUtf8(*value, MaxValueBytes, data.form);
+    return IniTextToUtf8(*value, MaxIniValueBytes, data.form);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
@@ -103,18 +117,28 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
-    const Data &data = Readable();
+    Data &data = Readable();
     std::vector<std::string> names;
-    for (const std::string_view name : data.lines.SectionNames())
+    for (const std::string_view name : data.Lines().SectionNames())
         names.push_back(IniTextToUtf8(name, name.size(), data.form));
     return names;
+}
+
+std::string_view TIniFile::Bytes() const
+{
+    return Readable().Raw();
+}
+
+const TIniFileForm &TIniFile::Form() const
+{
+    return Loaded().form;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Data &data = Loaded();
-    data.lines.Set(Utf8ToIniText(section, data.form), Utf8ToIniText(key, data.form),
-                   Utf8ToIniText(storedValue(value), data.form));
+    data.Lines().Set(Utf8ToIniText(section, data.form), Utf8ToIniText(key, data.form),
+                     Utf8ToIniText(storedValue(value), data.form));
     data.changed = true;
 }
 
@@ -125,8 +149,8 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int 
 
 std::string TIniFile::Contents() const
 {
-    const Data &data = Loaded();
-    return EncodeIniFile(data.lines.Contents(), data.form);
+    Data &data = Loaded();
+    return EncodeIniFile(data.lines ? data.lines->Contents() : data.bytes, data.form);
 }
 
 void TIniFile::UpdateFile()
@@ -138,12 +162,23 @@ void TIniFile::UpdateFile()
         throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません");
     // Only the file that was read is replaced, so a link or file put at the path since is never
     // written through.
-    const std::optional<TSettingsStamp> written =
-        ReplaceFileAtomically(FFileName, EncodeIniFile(data.lines.Contents(), data.form), data.stamp);
+    // A file the next load would refuse is never written.
+    const auto refuseTooLarge = [this](std::size_t size) {
+        if (size > static_cast<std::size_t>(MaxSettingsFileBytes))
+            throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません (" +
+                                    std::to_string(MaxSettingsFileBytes >> 20) + " MiB を超えます)");
+    };
+    TIniLines &lines = data.Lines();
+    // A file of bytes is written as the lines hold it, so its size is known before it is made.
+    if (data.form.encoding == TIniEncoding::Bytes)
+        refuseTooLarge(lines.ContentsSize());
+    const std::string bytes = EncodeIniFile(lines.Contents(), data.form);
+    refuseTooLarge(bytes.size());
+    const std::optional<TSettingsStamp> written = FStore.Replace(FFileName, bytes, data.stamp);
     if (!written) {
         // A refusal because another program wrote the file in place while we saved: its file
         // stays, and the user is asked.
-        const TFileRead now = ReadFileBytes(FFileName);
+        const TFileRead now = FStore.Read(FFileName);
         if (data.stamp.known && data.stamp.existed && !now.failed && now.stamp.SameFolder(data.stamp) &&
             now.stamp.SameFile(data.stamp) && now.stamp != data.stamp)
             throw ESettingsChanged(ChangedQuestion(FFileName));

@@ -11,9 +11,12 @@
 #include <string_view>
 #include <vector>
 
+struct TIniFileForm;
+class IFileStore;
 class TIniLines;
 
-// A write to the settings file failed. Message: "<full path> に書き込めません".
+// A write to the settings file failed. Message: "<full path> に書き込めません", for a file that
+// would be larger than MaxSettingsFileBytes "<full path> に書き込めません (64 MiB を超えます)".
 class EIniFileException : public Exception
 {
 public:
@@ -69,6 +72,8 @@ class TIniFile
 {
 public:
     explicit TIniFile(std::filesystem::path fileName);
+    // Reads and replaces the file through store, which must outlive this.
+    TIniFile(std::filesystem::path fileName, IFileStore &store);
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
@@ -86,6 +91,11 @@ public:
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
     // Section names in file order, first occurrence of each.
     std::vector<std::string> ReadSections() const;
+    // The bytes read, for a reader that takes the lines itself (ScanIniLines). Throws
+    // EIniFileTooLarge as the reads do.
+    std::string_view Bytes() const;
+    // How the file holds its text: Bytes() are in its parsed form, read with IniTextToUtf8.
+    const TIniFileForm &Form() const;
 
     // Replaces the key's value where it stands (the file keeps its spelling of the key), or appends
     // the key after the last key of its section, or appends the section at the end of the file; new
@@ -100,9 +110,11 @@ public:
     // old file or the new one. A symbolic link is followed and stays; the old file's mode is kept.
     // Does nothing without writes. Throws EIniFileException naming the full path, leaving the file
     // as it was, when it can't, also when the file exists but this user may not write it or it
-    // could not be read or was too large (so content never seen is never replaced), and when the
-    // path no longer names the file that was read. Another program's change to the file while the
-    // save ran is kept, and throws ESettingsChanged (ChangedQuestion) instead.
+    // could not be read or was too large (so content never seen is never replaced), when the
+    // path no longer names the file that was read, and, before anything is written, when the
+    // contents are larger than MaxSettingsFileBytes (a load would refuse the file). Another
+    // program's change to the file while the save ran is kept, and throws ESettingsChanged
+    // (ChangedQuestion) instead.
     void UpdateFile();
 
     // Which file was read and what it held; after an UpdateFile(), the file written.
@@ -122,8 +134,9 @@ private:
     struct Data;
     Data &Loaded() const;
     // Loaded(), refusing a file too large to read.
-    const Data &Readable() const;
+    Data &Readable() const;
 
     std::filesystem::path FFileName;
+    IFileStore &FStore;
     mutable std::unique_ptr<Data> FData;
 };

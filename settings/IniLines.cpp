@@ -1,176 +1,160 @@
 #include "settings/IniLines.h"
 
 #include "settings/FileText.h"
-#include "settings/IniValue.h"
 
-#include <algorithm>
+#include <stdexcept>
 
-std::size_t TIniLines::KeyHash::operator()(const KeyRef &ref) const noexcept
+void TIniLines::TIndex::Reserve(std::size_t entries)
 {
-    return HashIniName(ref.key, ref.section * 0x9E3779B97F4A7C15u);
-}
-
-bool TIniLines::KeyEqual::operator()(const KeyRef &a, const KeyRef &b) const noexcept
-{
-    return a.section == b.section && TIniNameEqual()(a.key, b.key);
-}
-
-std::string_view TIniLines::EolBytes(Eol eol)
-{
-    switch (eol) {
-    case Eol::Lf:
-        return "\n";
-    case Eol::CrLf:
-        return "\r\n";
-    case Eol::Cr:
-        return "\r";
-    case Eol::None:
-        break;
+    std::size_t size = 16;
+    while (size < 2 * entries)
+        size *= 2;
+    if (size <= FSlots.size())
+        return;
+    std::vector<std::uint64_t> old(size, 0);
+    old.swap(FSlots);
+    const std::size_t mask = FSlots.size() - 1;
+    for (const std::uint64_t slot : old) {
+        if (slot == 0)
+            continue;
+        std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
+        while (FSlots[at] != 0)
+            at = (at + 1) & mask;
+        FSlots[at] = slot;
     }
-    return {};
+}
+
+template <typename Same> std::uint32_t TIniLines::TIndex::Find(std::size_t hash, Same same) const
+{
+    if (FSlots.empty())
+        return None;
+    const std::size_t mask = FSlots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint64_t slot = FSlots[at];
+        if (slot == 0)
+            return None;
+        const auto index = static_cast<std::uint32_t>(slot) - 1;
+        if (static_cast<std::uint32_t>(slot >> 32) == tag && same(index))
+            return index;
+    }
+}
+
+void TIniLines::TIndex::Insert(std::size_t hash, std::uint32_t index)
+{
+    // At most half the slots are taken, so a search ends soon at a free one.
+    if (2 * (FCount + 1) > FSlots.size())
+        Reserve(FCount + 1);
+    ++FCount;
+    const std::size_t mask = FSlots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash);
+    std::size_t at = static_cast<std::size_t>(tag) & mask;
+    while (FSlots[at] != 0)
+        at = (at + 1) & mask;
+    FSlots[at] = static_cast<std::uint64_t>(tag) << 32 | (static_cast<std::uint64_t>(index) + 1);
+}
+
+std::uint32_t TIniLines::SectionHash(std::string_view name)
+{
+    // Only the low 32 bits pick slots and tag entries, so both come from the same bits.
+    return static_cast<std::uint32_t>(HashIniName(name, 0));
+}
+
+std::uint32_t TIniLines::KeyHash(std::uint32_t section, std::string_view name)
+{
+    return static_cast<std::uint32_t>(HashIniName(name, (section + 1) * 0x9E3779B97F4A7C15u));
+}
+
+std::uint32_t TIniLines::FindSection(std::string_view name, std::uint32_t hash) const
+{
+    return FSectionIndex.Find(hash,
+                              [&](std::uint32_t i) { return TIniNameEqual()(FSections[i].name, name); });
+}
+
+std::uint32_t TIniLines::FindKey(std::uint32_t section, std::string_view name, std::uint32_t hash) const
+{
+    return FKeyIndex.Find(hash, [&](std::uint32_t i) {
+        return FKeys[i].section == section && TIniNameEqual()(FKeys[i].name, name);
+    });
+}
+
+void TIniLines::AddKey(const Key &key, std::uint32_t hash)
+{
+    FKeyIndex.Insert(hash, static_cast<std::uint32_t>(FKeys.size()));
+    FKeys.push_back(key);
 }
 
 TIniLines::TIniLines(std::string bytes)
-    : FRaw(std::move(bytes)), FNewLineEnd(NewFilesEndWithCrLf() ? Eol::CrLf : Eol::Lf)
+    : FRaw(std::move(bytes)), FNewLineEnd(NewFilesEndWithCrLf() ? "\r\n" : "\n")
 {
-    Parse();
-}
-
-namespace {
-
-template <typename Line>
-void moveTrailer(std::vector<Line> &body, std::vector<Line> &trailer, std::size_t keys)
-{
-    const auto split = body.begin() + static_cast<std::ptrdiff_t>(keys);
-    trailer.assign(std::make_move_iterator(split), std::make_move_iterator(body.end()));
-    body.erase(split, body.end());
-}
-
-} // namespace
-
-void TIniLines::Parse()
-{
-    const std::string_view bytes(FRaw);
-    // Room for every section and key at once; a line holds at most one of them, so a long line of
-    // "=" or "[" reserves nothing.
-    const auto count = [&bytes](char c) {
-        return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), c));
+    // Offsets are 32 bits; a settings file is read only up to 64 MiB.
+    if (FRaw.size() >= None)
+        throw std::length_error("INI text too large");
+    const std::string_view raw(FRaw);
+    // Room for the sections and keys at once, as a line holds at most one: no index grows and moves
+    // its entries again. A name of the index costs at least a few bytes of the file, so a file of
+    // "[[[[" or "====" lines reserves no more than a sixteenth of its size in entries.
+    const auto count = [&raw](char c) {
+        return static_cast<std::size_t>(std::count(raw.begin(), raw.end(), c));
     };
     const std::size_t lines = count('\n') + count('\r') + 1;
-    const std::size_t headers = std::min(count('['), lines);
-    FSections.reserve(headers + 1);
-    FSectionIndex.reserve(headers);
-    FKeyIndex.reserve(std::min(count('='), lines) + 1);
-    FSections.emplace_back();
-    bool indexed = false; // the current section is the first of its name
-    std::size_t keys = 0; // lines of the current section's body up to its last key line
+    const std::size_t cap = raw.size() / 16 + 16;
+    FSectionIndex.Reserve(std::min({count('['), lines, cap}));
+    FKeyIndex.Reserve(std::min({count('='), lines, cap}));
     bool eolSeen = false;
-    const std::size_t bomLength = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-
-    // The next LF and the next CR at or after pos, each found once by a fast search.
-    const auto find = [&bytes](char c, std::size_t from) {
-        const std::size_t at = bytes.find(c, from);
-        return at == std::string_view::npos ? bytes.size() : at;
-    };
-    std::size_t nextLf = find('\n', 0);
-    std::size_t nextCr = find('\r', 0);
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        Line line;
-        if (nextLf < pos)
-            nextLf = find('\n', pos);
-        if (nextCr < pos)
-            nextCr = find('\r', pos);
-        const std::size_t end = std::min(nextLf, nextCr);
-        std::size_t next = end;
-        if (end < bytes.size()) {
-            if (bytes[end] == '\r')
-                line.eol = end + 1 < bytes.size() && bytes[end + 1] == '\n' ? Eol::CrLf : Eol::Cr;
-            else
-                line.eol = Eol::Lf;
-            next += line.eol == Eol::CrLf ? 2 : 1;
-            if (!eolSeen)
-                FNewLineEnd = line.eol;
+    // The current section when it is the first of its name, else None.
+    std::uint32_t current = None;
+    ScanIniLines(raw, [&](const TIniLine &line) {
+        if (!eolSeen && line.next > line.end) {
+            FNewLineEnd = raw.substr(line.end, line.next - line.end);
             eolSeen = true;
         }
-        line.text = bytes.substr(pos, end - pos);
-        const std::size_t start = pos == 0 ? bomLength : 0;
-        pos = next;
-
-        const std::string_view text = line.text;
-        std::size_t i = std::min(start, text.size());
-        while (i < text.size() && IsIniBlank(text[i]))
-            ++i;
-        const bool other = i == text.size() || text[i] == ';' || text[i] == '#';
-        if (!other && text[i] == '[') {
-            // The last "]" of the line closes the name, as Windows reads "[a]b]" as "a]b".
-            const std::size_t close = text.rfind(']');
-            if (close != std::string_view::npos) {
-                Section &current = FSections.back();
-                moveTrailer(current.body, current.trailer, keys);
-                keys = 0;
-                const std::string_view name = IniText(text.substr(i + 1, close - i - 1));
-                const auto [it, added] = FSectionIndex.try_emplace(name, FSections.size());
-                indexed = added;
-                Section &s = FSections.emplace_back();
-                s.body.reserve(2); // a computer's entry: its name and its MAC address
-                s.hasHeader = true;
-                s.header = line;
-                s.name = name;
-                continue;
+        const auto next = static_cast<std::uint32_t>(line.next);
+        if (line.kind == TIniLine::Kind::Header) {
+            current = None;
+            const std::uint32_t hash = SectionHash(line.name);
+            if (FindSection(line.name, hash) == None) {
+                current = static_cast<std::uint32_t>(FSections.size());
+                FSectionIndex.Insert(hash, current);
+                FSections.push_back(Section{line.name, next});
             }
-        } else if (!other) {
-            const std::size_t eq = text.find('=', i);
-            const std::string_view key =
-                eq == std::string_view::npos ? std::string_view() : IniText(text.substr(i, eq - i));
-            if (!key.empty()) {
-                line.eq = eq;
-                Section &s = FSections.back();
-                keys = s.body.size() + 1;
-                if (indexed)
-                    FKeyIndex.try_emplace(KeyRef{FSections.size() - 1, key}, s.body.size());
+        } else if (line.kind == TIniLine::Kind::Key && current != None) {
+            FSections[current].insertAt = next;
+            const std::uint32_t hash = KeyHash(current, line.name);
+            if (FindKey(current, line.name, hash) == None) {
+                Key key;
+                key.section = current;
+                key.name = line.name;
+                key.valueBegin = static_cast<std::uint32_t>(line.eq + 1);
+                key.valueEnd = static_cast<std::uint32_t>(line.end);
+                AddKey(key, hash);
             }
         }
-        FSections.back().body.push_back(line);
-    }
-    Section &last = FSections.back();
-    moveTrailer(last.body, last.trailer, keys);
+    });
+    FFileSections = FSections.size();
 }
 
 std::optional<std::string_view> TIniLines::Value(std::string_view section, std::string_view key) const
 {
-    const auto s = FSectionIndex.find(section);
-    if (s == FSectionIndex.end())
+    const std::uint32_t s = FindSection(section, SectionHash(section));
+    if (s == None)
         return std::nullopt;
-    const auto k = FKeyIndex.find(KeyRef{s->second, key});
-    if (k == FKeyIndex.end())
+    const std::uint32_t k = FindKey(s, key, KeyHash(s, key));
+    if (k == None)
         return std::nullopt;
-    const Line &line = FSections[s->second].body[k->second];
-    return IniValueText(line.text.substr(line.eq + 1));
+    const Key &found = FKeys[k];
+    if (found.written != None)
+        return IniValueText(FWritten[found.written]);
+    return IniValueText(std::string_view(FRaw).substr(found.valueBegin, found.valueEnd - found.valueBegin));
 }
 
 std::vector<std::string_view> TIniLines::SectionNames() const
 {
     std::vector<std::string_view> names;
-    for (std::size_t i = 1; i < FSections.size(); ++i) {
-        const std::string_view name = FSections[i].name;
-        if (const auto s = FSectionIndex.find(name); s != FSectionIndex.end() && s->second == i)
-            names.push_back(name);
-    }
+    names.reserve(FSections.size());
+    for (const Section &s : FSections)
+        names.push_back(s.name);
     return names;
-}
-
-TIniLines::Line *TIniLines::LastLineOfFile()
-{
-    for (auto s = FSections.rbegin(); s != FSections.rend(); ++s) {
-        if (!s->trailer.empty())
-            return &s->trailer.back();
-        if (!s->body.empty())
-            return &s->body.back();
-        if (s->hasHeader)
-            return &s->header;
-    }
-    return nullptr;
 }
 
 std::string_view TIniLines::Keep(std::string text)
@@ -180,79 +164,149 @@ std::string_view TIniLines::Keep(std::string text)
 
 void TIniLines::Set(std::string_view section, std::string_view key, std::string_view stored)
 {
-    auto s = FSectionIndex.find(section);
-    if (s == FSectionIndex.end()) {
-        if (Line *last = LastLineOfFile(); last && last->eol == Eol::None)
-            last->eol = FNewLineEnd;
-        Section &added = FSections.emplace_back();
-        added.hasHeader = true;
-        std::string header;
-        header.reserve(section.size() + 2);
-        header.append("[").append(section).append("]");
-        added.header.text = Keep(std::move(header));
-        added.header.eol = FNewLineEnd;
-        added.name = added.header.text.substr(1, section.size());
-        s = FSectionIndex.emplace(added.name, FSections.size() - 1).first;
+    // A save writes the keys of one section after another: the last section found is asked again.
+    std::uint32_t s = FLastSet;
+    if (s == None || FSections[s].name != section) {
+        const std::uint32_t hash = SectionHash(section);
+        s = FindSection(section, hash);
+        if (s == None) {
+            FEdited = true;
+            s = static_cast<std::uint32_t>(FSections.size());
+            FSections.push_back(Section{Keep(std::string(section)), None});
+            FSectionIndex.Insert(hash, s);
+        }
+        FLastSet = s;
     }
-    const std::size_t index = s->second;
-    Section &target = FSections[index];
 
-    if (const auto k = FKeyIndex.find(KeyRef{index, key}); k != FKeyIndex.end()) {
-        Line &line = target.body[k->second];
-        // The file keeps its own spelling of the key and its blanks before the value.
-        std::size_t prefix = line.eq + 1;
-        if (!IniValueText(line.text.substr(prefix)).empty())
-            while (prefix < line.text.size() && IsIniBlank(line.text[prefix]))
-                ++prefix;
-        // A save over the same list writes most values unchanged: the line stays as it is.
-        if (line.text.substr(prefix) == stored)
-            return;
-        std::string text;
-        text.reserve(prefix + stored.size());
-        text.append(line.text.substr(0, prefix)).append(stored);
-        line.text = Keep(std::move(text));
-    } else {
-        Line &before = target.body.empty() ? target.header : target.body.back();
-        if (before.eol == Eol::None)
-            before.eol = FNewLineEnd;
-        std::string text;
-        text.reserve(key.size() + 1 + stored.size());
-        text.append(key).append("=").append(stored);
-        Line &line = target.body.emplace_back();
-        line.text = Keep(std::move(text));
-        line.eq = key.size();
-        line.eol = FNewLineEnd;
-        FKeyIndex.emplace(KeyRef{index, line.text.substr(0, key.size())}, target.body.size() - 1);
+    const std::uint32_t keyHash = KeyHash(s, key);
+    const std::uint32_t k = FindKey(s, key, keyHash);
+    if (k == None) {
+        FEdited = true;
+        Key added;
+        added.section = s;
+        added.name = Keep(std::string(key));
+        added.written = static_cast<std::uint32_t>(FWritten.size());
+        FWritten.emplace_back(stored);
+        const auto index = static_cast<std::uint32_t>(FKeys.size());
+        AddKey(added, keyHash);
+        Section &target = FSections[s];
+        if (target.lastAdded == None)
+            target.firstAdded = index;
+        else
+            FKeys[target.lastAdded].nextAdded = index;
+        target.lastAdded = index;
+        return;
     }
+
+    Key &found = FKeys[k];
+    const std::string_view now =
+        found.written != None
+            ? std::string_view(FWritten[found.written])
+            : std::string_view(FRaw).substr(found.valueBegin, found.valueEnd - found.valueBegin);
+    // The file keeps its blanks before the value.
+    std::size_t prefix = 0;
+    if (!IniValueText(now).empty())
+        while (prefix < now.size() && IsIniBlank(now[prefix]))
+            ++prefix;
+    // A save over the same list writes most values unchanged: the line stays as it is.
+    if (now.substr(prefix) == stored)
+        return;
+    FEdited = true;
+    std::string text;
+    text.reserve(prefix + stored.size());
+    text.append(now.substr(0, prefix)).append(stored);
+    if (found.written != None) {
+        FWritten[found.written] = std::move(text);
+        return;
+    }
+    found.written = static_cast<std::uint32_t>(FWritten.size());
+    FWritten.push_back(std::move(text));
+    FChanged.push_back(k);
+}
+
+template <typename Sink> void TIniLines::Emit(Sink &&sink) const
+{
+    const std::string_view raw(FRaw);
+    // Where the bytes read change, in file order: a value replaced, or keys appended to a section.
+    struct Point
+    {
+        std::uint32_t at;
+        std::uint32_t key;     // a changed key, or None
+        std::uint32_t section; // a section with keys appended, or None
+    };
+    std::vector<Point> points;
+    points.reserve(FChanged.size());
+    for (const std::uint32_t k : FChanged)
+        points.push_back(Point{FKeys[k].valueBegin, k, None});
+    for (std::uint32_t s = 0; s < FFileSections; ++s) {
+        if (FSections[s].firstAdded != None)
+            points.push_back(Point{FSections[s].insertAt, None, s});
+    }
+    if (!std::is_sorted(points.begin(), points.end(),
+                        [](const Point &a, const Point &b) { return a.at < b.at; }))
+        std::sort(points.begin(), points.end(), [](const Point &a, const Point &b) { return a.at < b.at; });
+
+    bool atLineStart = true; // nothing given yet, or the last byte given ends a line
+    const auto give = [&](std::string_view bytes) {
+        if (bytes.empty())
+            return;
+        sink(bytes);
+        atLineStart = bytes.back() == '\n' || bytes.back() == '\r';
+    };
+    const auto giveKeys = [&](const Section &section) {
+        for (std::uint32_t k = section.firstAdded; k != None; k = FKeys[k].nextAdded) {
+            give(FKeys[k].name);
+            give("=");
+            give(FWritten[FKeys[k].written]);
+            give(FNewLineEnd);
+        }
+    };
+
+    std::size_t pos = 0;
+    for (const Point &point : points) {
+        give(raw.substr(pos, point.at - pos));
+        pos = point.at;
+        if (point.key != None) {
+            const Key &key = FKeys[point.key];
+            give(FWritten[key.written]);
+            pos = key.valueEnd;
+            continue;
+        }
+        // The last line of a file may have no line end; a line after it needs one.
+        if (!atLineStart)
+            give(FNewLineEnd);
+        giveKeys(FSections[point.section]);
+        // A lone CR and then an empty line that ends in LF would read back as one CR LF, and that
+        // empty line would be gone. Only a line written here can end so before one (the file's own
+        // CR LF reads as one line end), and it ends in CR LF instead.
+        if (FNewLineEnd == "\r" && pos < raw.size() && raw[pos] == '\n')
+            give("\n");
+    }
+    give(raw.substr(pos));
+    for (std::size_t s = FFileSections; s < FSections.size(); ++s) {
+        if (!atLineStart)
+            give(FNewLineEnd);
+        give("[");
+        give(FSections[s].name);
+        give("]");
+        give(FNewLineEnd);
+        giveKeys(FSections[s]);
+    }
+}
+
+std::size_t TIniLines::ContentsSize() const
+{
+    std::size_t total = 0;
+    Emit([&total](std::string_view bytes) { total += bytes.size(); });
+    return total;
 }
 
 std::string TIniLines::Contents() const
 {
-    std::size_t total = 0;
-    const auto count = [&total](const Line &l) { total += l.text.size() + 2; };
-    for (const Section &s : FSections) {
-        if (s.hasHeader)
-            count(s.header);
-        std::for_each(s.body.begin(), s.body.end(), count);
-        std::for_each(s.trailer.begin(), s.trailer.end(), count);
-    }
+    if (!FEdited)
+        return FRaw;
     std::string out;
-    out.reserve(total);
-    // A lone CR and then an empty line that ends in LF would read back as one CR LF, and that empty
-    // line would be gone. Only a line written here can end so before one (the file's own CR LF
-    // reads as one line end), and it ends in CR LF instead.
-    bool afterCr = false;
-    const auto add = [&out, &afterCr](const Line &l) {
-        if (afterCr && l.text.empty() && l.eol == Eol::Lf)
-            out += '\n';
-        out.append(l.text).append(EolBytes(l.eol));
-        afterCr = l.eol == Eol::Cr;
-    };
-    for (const Section &s : FSections) {
-        if (s.hasHeader)
-            add(s.header);
-        std::for_each(s.body.begin(), s.body.end(), add);
-        std::for_each(s.trailer.begin(), s.trailer.end(), add);
-    }
+    out.reserve(ContentsSize());
+    Emit([&out](std::string_view bytes) { out.append(bytes); });
     return out;
 }

@@ -13,6 +13,10 @@ constexpr bool IsIniBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
+// A read gives at most this many bytes of a value: the buffer Windows' profile functions read
+// into held 2,048 bytes with the terminator.
+inline constexpr std::size_t MaxIniValueBytes = 2047;
+
 // The text with blanks taken off at both ends, then cut before its first NUL byte.
 std::string_view IniText(std::string_view bytes);
 

@@ -1,12 +1,17 @@
 #include "settings/Settings.h"
 
+#include "settings/CountGrammar.h"
+#include "settings/IniEncoding.h"
 #include "settings/IniFile.h"
+#include "settings/IniLines.h"
 #include "settings/IniNames.h"
+#include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -79,7 +84,9 @@ int LoadBound(int count, std::vector<int> storedEntries)
 {
     if (count <= 0)
         return count;
-    std::sort(storedEntries.begin(), storedEntries.end());
+    // A list the program wrote is in order already.
+    if (!std::is_sorted(storedEntries.begin(), storedEntries.end()))
+        std::sort(storedEntries.begin(), storedEntries.end());
     storedEntries.erase(std::unique(storedEntries.begin(), storedEntries.end()), storedEntries.end());
     int reach = 0;
     int stored = 0;
@@ -97,28 +104,110 @@ int LoadBound(int count, std::vector<int> storedEntries)
     return std::min(count, std::max(reach, MinLoadBound));
 }
 
+namespace {
+
+// An entry's section as the file holds it: where the values of its keys are. Offsets into the
+// file's bytes keep a record small, since a hostile file may hold millions of headers.
+struct EntryValues
+{
+    static constexpr std::uint32_t Absent = UINT32_MAX;
+    int number;
+    std::uint32_t nameBegin = Absent, nameEnd = 0;
+    std::uint32_t macBegin = Absent, macEnd = 0;
+
+    bool Stored() const { return nameBegin != Absent || macBegin != Absent; }
+};
+
+// The value text a read gives for the bytes after a key's "=" (ReadString's rule).
+std::string valueText(std::string_view bytes, std::uint32_t begin, std::uint32_t end,
+                      const TIniFileForm &form)
+{
+    if (begin == EntryValues::Absent)
+        return std::string();
+    return IniTextToUtf8(IniValueText(bytes.substr(begin, end - begin)), MaxIniValueBytes, form);
+}
+
+} // namespace
+
 TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path)
 {
-    const TIniFile ini(path);
+    return LoadComputers(list, path, SystemFileStore());
+}
+
+// One pass over the lines reads what ReadString would give for the count and for each entry's two
+// keys (the first section of a name and the first key of a name in it win), without a model of the
+// file: no record for a line that is not an entry's header or one of its keys.
+TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path, IFileStore &store)
+{
+    const TIniFile ini(path, store);
     // A list that can't be read is reported, not shown as an empty one.
     ini.CheckRead();
-    const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
+    const std::string_view bytes = ini.Bytes();
+    const TIniFileForm &form = ini.Form();
+
+    const TIniNameEqual same;
+    std::vector<EntryValues> entries;
+    std::optional<std::string_view> countText;
+    bool settingsSeen = false;
+    bool inSettings = false;
+    EntryValues *entry = nullptr;
+    ScanIniLines(bytes, [&](const TIniLine &line) {
+        if (line.kind == TIniLine::Kind::Header) {
+            entry = nullptr;
+            inSettings = !settingsSeen && same(line.name, SettingsSection);
+            settingsSeen = settingsSeen || inSettings;
+            if (const int number = entryNumber(line.name); number > 0)
+                entry = &entries.emplace_back(EntryValues{number});
+            return;
+        }
+        if (line.kind != TIniLine::Kind::Key)
+            return;
+        const auto begin = static_cast<std::uint32_t>(line.eq + 1);
+        const auto end = static_cast<std::uint32_t>(line.end);
+        if (inSettings && !countText && same(line.name, CountKey))
+            countText = bytes.substr(begin, end - begin);
+        if (!entry)
+            return;
+        if (entry->nameBegin == EntryValues::Absent && same(line.name, NameKey)) {
+            entry->nameBegin = begin;
+            entry->nameEnd = end;
+        } else if (entry->macBegin == EntryValues::Absent && same(line.name, MacKey)) {
+            entry->macBegin = begin;
+            entry->macEnd = end;
+        }
+    });
+
+    const int count =
+        countText ? TryStrToInt(IniTextToUtf8(IniValueText(*countText), MaxIniValueBytes, form)).value_or(0)
+                  : 0;
     if (count <= 0)
         return ini.Stamp();
+    std::erase_if(entries, [count](const EntryValues &e) { return e.number > count; });
+    // The first section of each number in the file; a list the program wrote is in order already.
+    const auto byNumber = [](const EntryValues &a, const EntryValues &b) { return a.number < b.number; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byNumber))
+        std::stable_sort(entries.begin(), entries.end(), byNumber);
+    entries.erase(
+        std::unique(entries.begin(), entries.end(),
+                    [](const EntryValues &a, const EntryValues &b) { return a.number == b.number; }),
+        entries.end());
     std::vector<int> stored;
-    for (const std::string &section : ini.ReadSections()) {
-        if (const int entry = entryNumber(section); entry > 0)
-            stored.push_back(entry);
+    stored.reserve(entries.size());
+    for (const EntryValues &e : entries) {
+        if (e.Stored())
+            stored.push_back(e.number);
     }
 
     const int last = LoadBound(count, std::move(stored));
     const TAppendRun run(list, last);
-    std::string section;
+    auto next = entries.begin();
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
-        setEntrySection(section, i);
-        info->ComputerName = ini.ReadString(section, NameKey, std::string());
-        info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, std::string()));
+        if (next != entries.end() && next->number == i) {
+            info->ComputerName = valueText(bytes, next->nameBegin, next->nameEnd, form);
+            info->MacAddress = HexStringToMac(valueText(bytes, next->macBegin, next->macEnd, form));
+            ++next;
+        }
         // The list copies the text; the record itself moves in.
         const TComputerInfo &record = *info;
         list.Append(record.ComputerName, std::move(info));
@@ -129,7 +218,13 @@ TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &p
 TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path,
                              const TSettingsStamp &loaded, TSaveMode mode)
 {
-    TIniFile ini(path);
+    return SaveComputers(list, path, SystemFileStore(), loaded, mode);
+}
+
+TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path, IFileStore &store,
+                             const TSettingsStamp &loaded, TSaveMode mode)
+{
+    TIniFile ini(path, store);
     if (loaded.known) {
         const TSettingsStamp &now = ini.Stamp();
         // Whatever the answer to a question, nothing is written into another folder than the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ComputerList.h"
+#include "settings/FileStore.h"
 #include "settings/MacText.h"
 #include "settings/SettingsStamp.h"
 
@@ -20,8 +21,10 @@ std::filesystem::path CurrentSettingsFilePath();
 
 // How many entries a load reads for a stored count: the count itself, up to the highest stored
 // "ComputerInfoN" that has at most MaxMissingEntries missing entries below it, and at least
-// MinLoadBound. Small counts hold exactly and every stored entry of a real list loads, while neither
-// a count of 2147483647 nor a lone far entry can fill memory with empty rows.
+// MinLoadBound. An entry is stored when its section holds a ComputerName or MacAddress key; a bare
+// "[ComputerInfoN]" header is not. Small counts hold exactly and every stored entry of a real list
+// loads, while neither a count of 2147483647, nor a lone far entry, nor millions of bare headers can
+// fill memory with empty rows: beyond MinLoadBound, a row costs a stored entry of the file.
 // storedEntries may be in any order. Returns 0 or less when count is 0 or less.
 inline constexpr int MinLoadBound = 1024;
 inline constexpr int MaxMissingEntries = 65536;
@@ -34,6 +37,8 @@ int LoadBound(int count, std::vector<int> storedEntries);
 // one larger than MaxSettingsFileBytes, EIniFileTooLarge ("<path> は大きすぎます (64 MiB まで)")
 // propagates. Returns what the load saw of the file, for the save.
 TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path);
+// LoadComputers through store.
+TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path, IFileStore &store);
 
 // What a save does with a file that changed since the load that gave its stamp.
 enum class TSaveMode
@@ -48,10 +53,12 @@ std::string ReplaceUnreadQuestion(const std::filesystem::path &path);
 
 // Writes the count and every row's entry into the file as it is on disk now. All or nothing: on
 // failure the file on disk is unchanged and EIniFileException ("<path> に書き込めません")
-// propagates; also when the path now names another file than the one this save read (a link or
-// file put there meanwhile), a file too large to read, or a shared file whose owner or group the
-// save can't keep, and in every mode when the folder is not the one loaded saw or the path is a
-// link to another file than the one loaded saw (in Replace mode, any link).
+// propagates; also, before anything is written, for a file that would be larger than
+// MaxSettingsFileBytes ("<path> に書き込めません (64 MiB を超えます)"), and when the path now names
+// another file than the one this save read (a link or file put there meanwhile), a file too large
+// to read, or a shared file whose owner or group the save can't keep, and in every mode when the
+// folder is not the one loaded saw or the path is a link to another file than the one loaded saw
+// (in Replace mode, any link).
 // loaded is what LoadComputers (or the last save) returned: with IfUnchanged, a file that differs
 // from it (another file, other bytes, another size or time of change; removed or newly made)
 // throws ESettingsChanged and writes nothing; with Replace, so does a file that changed since a
@@ -59,6 +66,10 @@ std::string ReplaceUnreadQuestion(const std::filesystem::path &path);
 // over whatever is there.
 // Returns the stamp of the file written, for a later save.
 TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path,
+                             const TSettingsStamp &loaded = TSettingsStamp(),
+                             TSaveMode mode = TSaveMode::IfUnchanged);
+// SaveComputers through store.
+TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path, IFileStore &store,
                              const TSettingsStamp &loaded = TSettingsStamp(),
                              TSaveMode mode = TSaveMode::IfUnchanged);
 

@@ -5,6 +5,7 @@
 #include "core/ComputerList.h"
 #include "core/Errors.h"
 #include "tests/support/LegacyCodePage.h"
+#include "tests/support/MemoryFileStore.h"
 #include "tests/support/TempDirTest.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestLists.h"
@@ -357,6 +358,131 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"count at the floor", MinLoadBound + 1, {1}, MinLoadBound},
                       BoundCase{"negative", -5, {1}, 0}),
     RowName());
+
+// Which section of a number a load reads, and which headers count as stored entries for the bound:
+// the first section of a name wins, in any order, and a header without keys stores nothing.
+struct EntrySectionCase
+{
+    const char *name;
+    std::string sections; // after "[Settings]\nComputerCount=<count>\n"
+    int count;
+    TRows expected;
+};
+
+class LoadEntrySections : public SettingsTest, public ::testing::WithParamInterface<EntrySectionCase>
+{};
+
+TEST_P(LoadEntrySections, ReadsTheFirstOfEachName)
+{
+    const EntrySectionCase &c = GetParam();
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(
+        WriteFile(Path(), "[Settings]\nComputerCount=" + std::to_string(c.count) + "\n" + c.sections));
+    EXPECT_EQ(LoadedRows(Path()), c.expected);
+}
+
+std::string BareHeaders(int from, int to)
+{
+    std::string text;
+    for (int i = from; i <= to; ++i)
+        text += "[ComputerInfo" + std::to_string(i) + "]\n";
+    return text;
+}
+
+TRows NamedThenEmpty(const std::string &first, int rows)
+{
+    TRows out(static_cast<std::size_t>(rows), "|");
+    out[0] = first;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadEntrySections,
+    ::testing::Values(
+        EntrySectionCase{"out of order",
+                         "[ComputerInfo2]\nComputerName=b\n[ComputerInfo1]\nComputerName=a\nMacAddress=0A\n",
+                         2,
+                         {"a|0A", "b|"}},
+        EntrySectionCase{"a later section of the same name is ignored",
+                         "[ComputerInfo1]\nComputerName=a\n[computerinfo1]\nComputerName=x\nMacAddress=0B\n",
+                         1,
+                         {"a|"}},
+        EntrySectionCase{"a bare first section hides a later one",
+                         "[ComputerInfo1]\n[ComputerInfo1]\nComputerName=x\n",
+                         1,
+                         {"|"}},
+        EntrySectionCase{"first key of a name wins, keys of any case",
+                         "[ComputerInfo1]\ncomputername = a \nComputerName=b\nMACADDRESS=0C\n",
+                         1,
+                         {"a|0C"}},
+        EntrySectionCase{"bare headers do not stretch the bound",
+                         "[ComputerInfo1]\nComputerName=a\n" + BareHeaders(2, MinLoadBound + 2000), INT_MAX,
+                         NamedThenEmpty("a|", MinLoadBound)},
+        EntrySectionCase{"stored entries past bare headers still load",
+                         "[ComputerInfo1]\nComputerName=a\n" + BareHeaders(2, MinLoadBound + 1999) +
+                             "[ComputerInfo" + std::to_string(MinLoadBound + 2000) + "]\nMacAddress=01\n",
+                         INT_MAX,
+                         [] {
+                             TRows rows = NamedThenEmpty("a|", MinLoadBound + 2000);
+                             rows.back() = "|01";
+                             return rows;
+                         }()}),
+    RowName());
+
+// Through a store in memory, a load and a save read and write its files alone, with the same
+// rules: a file changed since the load is refused, one over the limit is neither read nor written.
+TEST(SettingsStoreTest, LoadAndSaveGoThroughTheStore)
+{
+    TMemoryFileStore store;
+    const std::filesystem::path path = "/nowhere/pellmora.INI";
+    store.Put(path,
+              "; mine\n[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\nMacAddress=0A0B\n");
+    TMemoryComputerList list;
+    TSettingsStamp stamp = LoadComputers(list, path, store);
+    EXPECT_EQ(Rows(list), TRows{"A|0A0B"});
+    list.Add("B", TBytes(2, 0x01));
+    stamp = SaveComputers(list, path, store, stamp);
+    EXPECT_EQ(store.Get(path),
+              "; mine\n[Settings]\nComputerCount=2\n[ComputerInfo1]\nComputerName=A\nMacAddress=0A0B\n"
+              "[ComputerInfo2]\nComputerName=B\nMacAddress=0101\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    store.Put(path, "[Settings]\nComputerCount=0\n");
+    EXPECT_THROW(SaveComputers(list, path, store, stamp), ESettingsChanged);
+    EXPECT_EQ(store.Get(path), "[Settings]\nComputerCount=0\n");
+
+    store.Put(path, std::string(static_cast<std::size_t>(MaxSettingsFileBytes) + 1, '\n'));
+    TMemoryComputerList none;
+    EXPECT_THROW(LoadComputers(none, path, store), EIniFileTooLarge);
+    EXPECT_THROW(SaveComputers(list, path, store), EIniFileException);
+    EXPECT_EQ(store.Get(path)->size(), static_cast<std::size_t>(MaxSettingsFileBytes) + 1);
+}
+
+// A save never writes a file the next load would refuse: it fails first, leaving the file as it was.
+TEST_F(SettingsTest, SaveRefusesAFileTooLargeToLoad)
+{
+    const std::string head = "[Settings]\nComputerCount=0\n; ";
+    std::string text =
+        head + std::string(static_cast<std::size_t>(MaxSettingsFileBytes) - head.size() - 1, 'x');
+    text += '\n';
+    ASSERT_TRUE(WriteFile(Path(), text));
+    TMemoryComputerList list;
+    const TSettingsStamp stamp = LoadComputers(list, Path());
+    list.Add("NAS", TBytes(6, 0x02));
+    try {
+        SaveComputers(list, Path(), stamp);
+        ADD_FAILURE() << "the save reported success";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(e.Message(), PathUtf8(Path()) + " に書き込めません (64 MiB を超えます)");
+        EXPECT_STREQ(e.ClassName(), "EIniFileException");
+    }
+    EXPECT_TRUE(ReadFile(Path()) == text);
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+    // A file of the largest size a load reads is still written.
+    TMemoryComputerList none;
+    SaveComputers(none, Path(), LoadComputers(none, Path()));
+    EXPECT_EQ(ReadFile(Path()).size(), text.size());
+}
 
 TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
 {
