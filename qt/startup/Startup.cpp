@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
