@@ -4,7 +4,8 @@
 // pellmora_bench_launch RUNS COMPUTERS PROGRAM...
 // Every program runs RUNS times (after one untimed warm-up) with QT_QPA_PLATFORM=offscreen in a
 // fresh directory that holds its settings file of COMPUTERS computers. Prints one line per program:
-// "<program> median_ms <m> min_ms <m> maxrss_kb <k>".
+// "<program> median_ms <m> min_ms <m> maxrss_kb <k>". XDG_RUNTIME_DIR is a fresh directory on
+// /dev/shm where there is one.
 // With PELLMORA_BENCH_SETTINGS set, the settings file is a copy of that file instead (COMPUTERS is
 // then ignored): bench/run times hostile files so.
 
@@ -117,7 +118,10 @@ int main(int argc, char *argv[])
     const int computers = std::clamp(std::atoi(argv[2]), 0, 1000000);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const QDir benchDir(QString::fromStdString(BenchDirectory().string()));
-    const QTemporaryDir runtimeDir(benchDir.filePath("runtime-XXXXXX"));
+    // The runtime directory in memory where the system has a tmpfs, as a session's /run/user/<uid>
+    // is: there the second start's lock file costs no flush to a disk.
+    const QDir shm(QStringLiteral("/dev/shm"));
+    const QTemporaryDir runtimeDir((shm.exists() ? shm : benchDir).filePath("pellmora-runtime-XXXXXX"));
     ::setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
 
     struct Program

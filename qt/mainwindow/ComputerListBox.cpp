@@ -1,6 +1,7 @@
 #include "qt/mainwindow/ComputerListBox.h"
 
 #include "core/Errors.h"
+#include "core/Utf8.h"
 #include "qt/common/QtText.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ char32_t QtCaseFold(char32_t c)
 // The text as the row shows it: bytes that are not UTF-8 read as U+FFFD, as the view draws them.
 std::string ShownText(const std::string &text)
 {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (IsValidUtf8(text))
         return text;
     return Utf8ToQString(text).toStdString();
 }
@@ -33,6 +34,21 @@ std::string ShownText(const std::string &text)
 int TComputerRowsModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : FShown;
+}
+
+TComputerRowsModel::TRow TComputerRowsModel::MakeRow(const std::string &text,
+                                                     std::unique_ptr<TComputerInfo> record)
+{
+    TRow row{std::move(record), nullptr};
+    if (!row.Record || !IsValidUtf8(text) || text != row.Record->ComputerName)
+        row.OwnText = std::make_unique<std::string>(ShownText(text));
+    return row;
+}
+
+const std::string &TComputerRowsModel::Text(int row) const
+{
+    const TRow &item = FRows[static_cast<std::size_t>(row)];
+    return item.OwnText ? *item.OwnText : item.Record->ComputerName;
 }
 
 QVariant TComputerRowsModel::data(const QModelIndex &index, int role) const
@@ -52,12 +68,12 @@ void TComputerRowsModel::Append(const std::string &text, std::unique_ptr<TComput
     if (FRows.size() == FRows.capacity())
         FRows.reserve(std::max<std::size_t>(16, 2 * FRows.size()));
     if (FInRun) {
-        FRows.push_back({ShownText(text), std::move(record)});
+        FRows.push_back(MakeRow(text, std::move(record)));
         return;
     }
     const int row = Count();
     beginInsertRows(QModelIndex(), row, row);
-    FRows.push_back({ShownText(text), std::move(record)});
+    FRows.push_back(MakeRow(text, std::move(record)));
     FShown = Count();
     endInsertRows();
 }
@@ -83,7 +99,8 @@ void TComputerRowsModel::Remove(int row)
 void TComputerRowsModel::SetText(int row, const std::string &text)
 {
     Flush();
-    FRows[static_cast<std::size_t>(row)].Text = ShownText(text);
+    TRow &item = FRows[static_cast<std::size_t>(row)];
+    item = MakeRow(text, std::move(item.Record));
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }

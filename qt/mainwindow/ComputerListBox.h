@@ -13,6 +13,11 @@
 
 // The rows of the window's list in row order: each row's text and the computer record it owns,
 // so removing a row destroys its record. A run of appends reaches the view as one insertion.
+//
+// A row's text is its record's name, not a copy of it, unless the two differ (the text given is
+// not that name, there is no record, or the name is not UTF-8 and shows with U+FFFD): only then
+// does the row keep a text of its own. So a record's name changed behind the list's back shows
+// in a row that has no text of its own; the program changes names through SetText.
 class TComputerRowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -25,7 +30,7 @@ public:
 
     // Every row, the ones a run has not yet shown included.
     int Count() const { return static_cast<int>(FRows.size()); }
-    const std::string &Text(int row) const { return FRows[static_cast<std::size_t>(row)].Text; }
+    const std::string &Text(int row) const;
     TComputerInfo *Record(int row) const { return FRows[static_cast<std::size_t>(row)].Record.get(); }
 
     void Append(const std::string &text, std::unique_ptr<TComputerInfo> record);
@@ -40,9 +45,11 @@ public:
 private:
     struct TRow
     {
-        std::string Text; // UTF-8; made a QString only when the view asks for it
         std::unique_ptr<TComputerInfo> Record;
+        std::unique_ptr<std::string> OwnText; // UTF-8 as shown; null while it is Record's name
     };
+    // The row for text and record: the text kept apart only where it is not the record's name.
+    static TRow MakeRow(const std::string &text, std::unique_ptr<TComputerInfo> record);
     // Shows the rows a run holds back.
     void Flush();
 

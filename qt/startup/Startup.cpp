@@ -8,23 +8,81 @@
 #include "wol/UdpClient.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 // Long enough for a first start that holds the claim to begin listening, even on a busy machine.
 constexpr int FirstStartWaitMs = 5000;
 
+// Work left until after the first paint still runs this long after the show without one (a window
+// that opens minimised is never exposed), well within a second start's wait.
+constexpr int FirstPaintLatestMs = 1000;
+
+// Runs its work once: just after the first expose of the window it watches has been painted, or
+// at the latest when its timer fires.
+class TAfterFirstPaint : public QObject
+{
+public:
+    TAfterFirstPaint(QWindow *window, std::function<void()> work, int latestMs)
+        : QObject(window), FWork(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { Run(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The expose is painted while it is handled; the work waits for the event loop after it.
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { Run(); });
+        }
+        return false;
+    }
+
+private:
+    void Run()
+    {
+        if (!FWork)
+            return;
+        const std::function<void()> work = std::move(FWork);
+        FWork = nullptr;
+        deleteLater();
+        work();
+    }
+
+    std::function<void()> FWork;
+};
+
+// The window icon as the files compiled in, each at its own size, so none is decoded until the
+// system asks for that size; the icon theme's where one is installed.
+QIcon PellmoraIcon()
+{
+    QIcon builtIn;
+    for (const int size : {32, 48, 256})
+        builtIn.addFile(QStringLiteral(":/icons/pellmora-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("pellmora"), builtIn);
+}
+
 } // namespace
+
+void AfterFirstPaint(QWidget &window, std::function<void()> work)
+{
+    window.winId(); // the native window, so its expose can be watched
+    new TAfterFirstPaint(window.windowHandle(), std::move(work), FirstPaintLatestMs);
+}
 
 int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)> &beforeWindow)
 {
     QApplication app(argc, argv);
-    // The icon theme's icon where one is installed, else the one compiled in.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("pellmora"), QIcon(QStringLiteral(":/icons/pellmora-256.png"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("pellmora"));
     // The title the program goes by; window captions stay exactly as each window sets them.
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
@@ -42,13 +100,6 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
     if (claim.HeldByAnother() && !claim.TakeOver() && claim.HeldByAnother() &&
         ActivateRunningInstance(instanceName, FirstStartWaitMs))
         return 0;
-    std::unique_ptr<TInstanceServer> instanceServer;
-    if (claim.Held()) {
-        instanceServer = std::make_unique<TInstanceServer>(instanceName, [] {
-            if (Form1)
-                BringToFront(Form1);
-        });
-    }
 
     const auto boxes = std::make_shared<TQtMessageBoxes>();
     const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {
@@ -57,6 +108,19 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
     if (!CreateForm1(makeUdpClient, boxes, &CurrentSettingsFilePath))
         return 1;
     Form1->show();
+    // Neither the icon nor the second start's server is in the first frame: both wait until it is
+    // painted (a second start waits for the server meanwhile).
+    // A start the first didn't answer runs on its own, and leaves the first's socket alone.
+    std::unique_ptr<TInstanceServer> instanceServer;
+    AfterFirstPaint(*Form1, [&claim, &instanceName, &instanceServer] {
+        QApplication::setWindowIcon(PellmoraIcon());
+        if (claim.Held()) {
+            instanceServer = std::make_unique<TInstanceServer>(instanceName, [] {
+                if (Form1)
+                    BringToFront(Form1);
+            });
+        }
+    });
     const int code = QApplication::exec();
     delete Form1;
     return code;

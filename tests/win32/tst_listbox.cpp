@@ -187,3 +187,23 @@ TEST_F(ListBoxTest, AppendRunKeepsEveryRowInOrder)
 }
 
 } // namespace
+
+// The list puts its own window procedure before the control's: when the object goes first the
+// control gets its own back, and when the control goes first the object lets go of it.
+TEST_F(ListBoxTest, TheControlKeepsItsOwnProcedureOnceTheListIsGone)
+{
+    const HWND bare = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD, 0, 0, 10, 10, FParent, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(bare);
+    const HWND handle = FList->Handle();
+    EXPECT_NE(GetWindowLongPtrW(handle, GWLP_WNDPROC), GetWindowLongPtrW(bare, GWLP_WNDPROC));
+    FList.reset();
+    ASSERT_TRUE(IsWindow(handle));
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWLP_WNDPROC), GetWindowLongPtrW(bare, GWLP_WNDPROC));
+    EXPECT_EQ(GetWindowLongPtrW(handle, GWLP_USERDATA), 0);
+    SendMessageW(handle, WM_CHAR, L'o', 0);
+
+    FList = std::make_unique<TComputerListBox>(FParent, 103, GetModuleHandleW(nullptr));
+    DestroyWindow(FList->Handle());
+    FList.reset();
+}

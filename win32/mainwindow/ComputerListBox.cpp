@@ -4,14 +4,10 @@
 #include "rules/ErrorText.h"
 #include "win32/common/WideText.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-constexpr UINT_PTR SubclassId = 1;
 
 std::int64_t NowMs()
 {
@@ -32,13 +28,18 @@ TComputerListBox::TComputerListBox(HWND parent, int id, HINSTANCE instance)
 {
     if (!FHandle)
         throw EOutOfResources();
-    SetWindowSubclass(FHandle, SubclassProc, SubclassId, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    FControlProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TComputerListBox::ListProc)));
 }
 
 TComputerListBox::~TComputerListBox()
 {
-    if (IsWindow(FHandle))
-        RemoveWindowSubclass(FHandle, SubclassProc, SubclassId);
+    if (IsWindow(FHandle) &&
+        GetWindowLongPtrW(FHandle, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&TComputerListBox::ListProc)) {
+        SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FControlProc));
+        SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
+    }
 }
 
 void TComputerListBox::SetHandlers(std::function<void()> onUserSelectionChange,
@@ -206,10 +207,10 @@ void TComputerListBox::Carry(const TTypeAhead::TAnswer &answer)
         FOnUserSelectionChange();
 }
 
-LRESULT CALLBACK TComputerListBox::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                                UINT_PTR, DWORD_PTR self)
+LRESULT CALLBACK TComputerListBox::ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto *const list = reinterpret_cast<TComputerListBox *>(self);
+    auto *const list = reinterpret_cast<TComputerListBox *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const WNDPROC control = list->FControlProc;
     switch (message) {
     case WM_CHAR:
         // Every typed character is ours: the control's own search must not run beside ours.
@@ -224,10 +225,12 @@ LRESULT CALLBACK TComputerListBox::SubclassProc(HWND window, UINT message, WPARA
         }
         return 0;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(window, SubclassProc, SubclassId);
+        // The window goes: the control's own procedure ends it, and the object lets go of it.
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         break;
     default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(control, window, message, wParam, lParam);
 }

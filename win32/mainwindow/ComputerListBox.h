@@ -53,13 +53,16 @@ public:
                      std::function<void(const std::exception &)> onError);
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR self);
+    // The control's messages pass here first. Its window procedure is replaced, not subclassed
+    // through comctl32, whose subclass chain looks itself up in the window's properties at every
+    // message: under Wine a call to the wineserver for each row a load adds.
+    static LRESULT CALLBACK ListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CheckIndex(int index) const;
     void OnChar(wchar_t unit);
     void Carry(const TTypeAhead::TAnswer &answer);
 
     HWND FHandle;
+    WNDPROC FControlProc = nullptr; // the list box's own window procedure
     std::vector<std::unique_ptr<TComputerInfo>> FRecords;
     TTypeAhead FTypeAhead;
     wchar_t FHighSurrogate = 0;

@@ -219,6 +219,28 @@ private slots:
         QCOMPARE(FList->model()->index(0, 0).data().toString(), QStringLiteral("a\uFFFDb"));
     }
 
+    // A row's text that is not its record's name stays the row's own, before and after the record
+    // takes the new name, as the change command sets them.
+    void rowTextApartFromItsRecord()
+    {
+        FList->Append("Shown", MakeInfo(QStringLiteral("Other")));
+        FList->Append("Same", MakeInfo(QStringLiteral("Same")));
+        FList->Append("No record", nullptr);
+        QCOMPARE(FList->Text(0), std::string("Shown"));
+        QCOMPARE(FList->Text(1), std::string("Same"));
+        QCOMPARE(FList->Text(2), std::string("No record"));
+        QVERIFY(!FList->Record(2));
+
+        FList->SetRowText(1, "Renamed");
+        QCOMPARE(FList->Text(1), std::string("Renamed"));
+        FList->Record(1)->ComputerName = "Renamed";
+        QCOMPARE(FList->Text(1), std::string("Renamed"));
+        QCOMPARE(FList->model()->index(1, 0).data().toString(), QStringLiteral("Renamed"));
+        FList->SetRowText(0, "Other");
+        QCOMPARE(FList->model()->index(0, 0).data().toString(), QStringLiteral("Other"));
+        QCOMPARE(Utf8ToQString(FList->Record(0)->ComputerName), QStringLiteral("Other"));
+    }
+
     // Each step is "<text>@<ms>", "<BS>@<ms>" (Backspace) or "im:<text>@<ms>" (input method commit).
     void typeAhead_data()
     {
