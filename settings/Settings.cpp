@@ -232,10 +232,14 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
         if (!now.FolderServes(loaded) ||
             (now.linked && (!now.SameFile(loaded) || mode == TSaveMode::Replace)))
             throw EIniFileException(PathDisplayText(path) + " に書き込めません");
-        // A file that can't be read fails below with the usual message; one that could not be
-        // read at the load, and now is another or holds more, is a change too.
-        if (mode != TSaveMode::Overwrite && (mode == TSaveMode::Replace || !ini.ReadFailed()) &&
-            now != loaded)
+        // A file that can't be read fails below with the usual message.
+        if (mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && now != loaded)
+            throw ESettingsChanged(ChangedQuestion(path));
+        // One that could not be read at the load, and is now another file, or of another size or
+        // time, is a change too. Its bytes were never seen, so they can't tell; and where the load
+        // could not even open it (held open without sharing), nothing tells.
+        if (mode == TSaveMode::Replace && loaded.existed && (loaded.device != 0 || loaded.inode != 0) &&
+            (!now.SameFile(loaded) || now.size != loaded.size || now.modified != loaded.modified))
             throw ESettingsChanged(ChangedQuestion(path));
     }
     if (mode == TSaveMode::Replace)

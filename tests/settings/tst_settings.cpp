@@ -484,6 +484,20 @@ TEST_F(SettingsTest, SaveRefusesAFileTooLargeToLoad)
     EXPECT_EQ(ReadFile(Path()).size(), text.size());
 }
 
+// A file the load could not even open (Windows: held open without sharing) tells nothing of a
+// change since; once the user chose to replace it, the save replaces it without a second question.
+TEST_F(SettingsTest, ReplaceOfAFileTheLoadCouldNotOpenAsksNothingMore)
+{
+    ASSERT_TRUE(WriteFile(Path(), "[Settings]\nComputerCount=0\n"));
+    TSettingsStamp unopened;
+    unopened.known = true;
+    unopened.existed = true;
+    TMemoryComputerList list;
+    list.Add("NAS", TBytes(6, 0x02));
+    SaveComputers(list, Path(), unopened, TSaveMode::Replace);
+    EXPECT_EQ(LoadedRows(Path()), TRows{"NAS|020202020202"});
+}
+
 TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
 {
     if (!LegacyIsShiftJis())
