@@ -235,11 +235,8 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
         // A file that can't be read fails below with the usual message.
         if (mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && now != loaded)
             throw ESettingsChanged(ChangedQuestion(path));
-        // One that could not be read at the load, and is now another file, or of another size or
-        // time, is a change too. Its bytes were never seen, so they can't tell; and where the load
-        // could not even open it (held open without sharing), nothing tells.
-        if (mode == TSaveMode::Replace && loaded.existed && (loaded.device != 0 || loaded.inode != 0) &&
-            (!now.SameFile(loaded) || now.size != loaded.size || now.modified != loaded.modified))
+        // One that could not be read at the load and is another now is a change too.
+        if (mode == TSaveMode::Replace && now.DiffersFromUnread(loaded))
             throw ESettingsChanged(ChangedQuestion(path));
     }
     if (mode == TSaveMode::Replace)

@@ -46,6 +46,14 @@ struct TSettingsStamp
     {
         return SameFolder(loaded) || (loaded.folderDevice == 0 && loaded.folderInode == 0 && folderOwned);
     }
+    // For a load that could not read the file: whether this is another file, or one of another size
+    // or time. Its bytes were never seen, so they can't tell; and where the load could not even open
+    // it (held open without sharing), nothing tells.
+    bool DiffersFromUnread(const TSettingsStamp &loaded) const
+    {
+        return loaded.existed && (loaded.device != 0 || loaded.inode != 0) &&
+               (!SameFile(loaded) || size != loaded.size || modified != loaded.modified);
+    }
     // The same file with the same content, reached the same way; the folder is checked apart.
     bool operator==(const TSettingsStamp &other) const
     {
