@@ -23,12 +23,7 @@ gui() {
     # Without errexit: a program that already ended must not keep Xvfb from being stopped.
     trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
 
-    # A private socket directory, so no other X server on this machine is touched or reached.
-    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$work/display")"
+    xvfb_private_start "$work" 800x600x24
 
     mkdir -p "$work/run" "$work/home"
     cp "$data/pellmora.INI" "$work/run/pellmora.INI"
@@ -161,14 +156,7 @@ for tool in Xvfb xdotool ip unshare; do
 done
 [[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
 
-# The mount point of the private socket directory. A machine that never ran an X server has none:
-# make it as X itself would, and take it away again afterwards if it stayed empty.
-made_x11_dir=""
-if [[ ! -d /tmp/.X11-unix ]]; then
-    mkdir -m 1777 /tmp/.X11-unix || skip "can't make /tmp/.X11-unix"
-    chown root:root /tmp/.X11-unix
-    made_x11_dir=1
-fi
+x11_dir_make
 
 work=$(mktemp -d)
 rx_pid=""
@@ -180,7 +168,7 @@ cleanup() {
     wait 2>/dev/null
     netns_pair_remove
     rm -rf "$work"
-    [[ -n "$made_x11_dir" ]] && rmdir /tmp/.X11-unix 2>/dev/null || true
+    x11_dir_remove
 }
 trap cleanup EXIT
 

@@ -19,11 +19,7 @@ gui() {
     app_pid=""
     trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
 
-    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$work/display")"
+    xvfb_private_start "$work" 800x600x24
 
     mkdir -p "$work/run" "$work/home"
     chmod 700 "$work/home"
@@ -83,17 +79,12 @@ for tool in Xvfb xdotool xwininfo unshare; do
 done
 [[ $(id -u) -eq 0 ]] || skip "making network and mount namespaces needs root"
 
-made_x11_dir=""
-if [[ ! -d /tmp/.X11-unix ]]; then
-    mkdir -m 1777 /tmp/.X11-unix || skip "can't make /tmp/.X11-unix"
-    chown root:root /tmp/.X11-unix
-    made_x11_dir=1
-fi
+x11_dir_make
 work=$(mktemp -d)
 cleanup() {
     set +e
     rm -rf "$work"
-    [[ -n "$made_x11_dir" ]] && rmdir /tmp/.X11-unix 2>/dev/null || true
+    x11_dir_remove
 }
 trap cleanup EXIT
 

@@ -290,27 +290,11 @@ TEST_F(SaveFaults, SaveDuringAnotherSavesSwapLeavesItsFilesAlone)
     ASSERT_TRUE(WriteFile(FPath, OriginalFile()));
     TMemoryComputerList first;
     Fill(first, "first ", 3, 'F');
-    const pid_t pid = ::fork();
+    const pid_t pid = support::ForkTraced([&] { SaveComputers(first, FPath); });
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            ::_exit(3);
-        ::raise(SIGSTOP);
-        try {
-            SaveComputers(first, FPath);
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (WIFEXITED(status)) {
-        ASSERT_EQ(WEXITSTATUS(status), 3);
+    if (pid == 0)
         GTEST_SKIP() << "ptrace is not allowed here";
-    }
-    ASSERT_TRUE(WIFSTOPPED(status));
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int status = 0;
     // To the return of the swap: the renameat2 with RENAME_EXCHANGE.
     bool swapping = false;
     bool swapped = false;

@@ -272,28 +272,14 @@ TEST_P(TemporaryMode, FromItsFirstByte)
     for (int i = 0; i < 2000; ++i)
         list.Add("secret name " + std::to_string(i), TBytes(6, 0x02));
 
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const pid_t pid = support::ForkTraced([&] {
         ::umask(c.umask);
-        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            ::_exit(3);
-        ::raise(SIGSTOP);
-        try {
-            SaveComputers(list, Path());
-        } catch (...) {
-            ::_exit(2);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    if (WIFEXITED(status)) {
-        ASSERT_EQ(WEXITSTATUS(status), 3);
+        SaveComputers(list, Path());
+    });
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
         GTEST_SKIP() << "ptrace is not allowed here";
-    }
-    ASSERT_TRUE(WIFSTOPPED(status));
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int status = 0;
     const mode_t expectedNew = 0666 & ~c.umask;
     std::string seen;
     int stops = 0;

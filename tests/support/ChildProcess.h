@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,37 @@ inline TChildResult RunInChild(const std::function<TChildResult()> &work)
     }
     const std::size_t space = out.find(' ');
     return {static_cast<TChildResult::Kind>(std::stoi(out.substr(0, space))), out.substr(space + 1)};
+}
+
+// A forked child that stops at once for this process to trace it, then runs work and ends: 0 when
+// work returns, 2 when it throws. Returns its pid, stopped and traced with PTRACE_O_TRACESYSGOOD
+// and PTRACE_O_EXITKILL (it dies with this process); 0 where ptrace is not allowed; -1 when the
+// child could not be made or did not stop.
+inline pid_t ForkTraced(const std::function<void()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        ::raise(SIGSTOP);
+        try {
+            work();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 3 ? 0 : -1;
+    if (!WIFSTOPPED(status))
+        return -1;
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    return pid;
 }
 
 // In a child: a mount namespace of its own with every mount private, so what it mounts is seen

@@ -60,3 +60,30 @@ netns_pair_remove() {
     [[ -n ${ns_lan:-} ]] && ip netns del "$ns_lan" 2>/dev/null
     true
 }
+
+# The mount point of a private X socket folder. A machine that never ran an X server has none:
+# x11_dir_make makes it as X itself would (in the machine's namespaces), and x11_dir_remove takes
+# it away again if it made it and it stayed empty.
+x11_dir_make() {
+    made_x11_dir=""
+    if [[ ! -d /tmp/.X11-unix ]]; then
+        mkdir -m 1777 /tmp/.X11-unix || skip "can't make /tmp/.X11-unix"
+        made_x11_dir=1
+    fi
+}
+x11_dir_remove() {
+    [[ -n ${made_x11_dir:-} ]] && rmdir /tmp/.X11-unix 2>/dev/null
+    true
+}
+# Inside a private mount namespace: an Xvfb whose socket is in a /tmp/.X11-unix of that namespace
+# alone, so no other X server on this machine is touched or reached.
+#   xvfb_private_start WORK_DIR SCREEN (e.g. 800x600x24)
+# sets xvfb_pid and exports DISPLAY.
+xvfb_private_start() {
+    local work=$1 screen=$2
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "$screen" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}

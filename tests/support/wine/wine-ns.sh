@@ -25,19 +25,10 @@ wine_require_tools() {
 # In the machine's namespaces: the tools, the rights, and the mount points the sessions cover.
 wine_require() {
     wine_require_tools Xvfb xdotool
-    made_mount_points=()
-    # A machine that never ran an X server has no /tmp/.X11-unix: make it as X would, and take it
-    # away again afterwards if it stayed empty.
-    if [[ ! -d /tmp/.X11-unix ]]; then
-        mkdir -m 1777 /tmp/.X11-unix || skip "can't make /tmp/.X11-unix"
-        made_mount_points+=(/tmp/.X11-unix)
-    fi
+    x11_dir_make
 }
 wine_unrequire() {
-    local dir
-    for dir in "${made_mount_points[@]}"; do
-        rmdir "$dir" 2>/dev/null || true
-    done
+    x11_dir_remove
 }
 
 # Inside the test's network namespace and a private mount namespace:
@@ -65,15 +56,9 @@ wine_env() {
     unset DISPLAY WAYLAND_DISPLAY
 }
 
-# Xvfb with its socket in a /tmp/.X11-unix private to this mount namespace, so no other X server
-# on this machine is touched or reached.
 wine_x_start() {
     local work=$1
-    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix || skip "can't mount a private /tmp/.X11-unix"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$work/display")"
+    xvfb_private_start "$work" 1024x768x24
 }
 
 wine_prefix() {
