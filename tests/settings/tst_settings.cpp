@@ -921,6 +921,51 @@ TEST_F(SettingsTest, ByteOrderMarkAndNulInNames)
     EXPECT_EQ(LoadedRows(Path()), Rows(loaded));
 }
 
+// ---- The stamp's hash ----
+
+// Bytes 0..n-1 of a fixed pattern that holds every byte value.
+std::string HashPattern(std::size_t n)
+{
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<char>((i * 37 + 11) % 256);
+    return bytes;
+}
+
+struct HashCase
+{
+    std::size_t length;
+    std::uint64_t hash;
+};
+
+// XXH64 with seed 0 as the xxHash library gives it, at lengths that reach each part of it: the
+// bytes alone, words of four and eight, blocks of 32 with and without what follows them.
+TEST(StampHashTest, IsXxh64OfTheBytes)
+{
+    const HashCase cases[] = {
+        {0, 0xef46db3751d8e999u},   {1, 0xf592c0c7639c4cb6u},  {3, 0x22c08528601d4f27u},
+        {4, 0xfb1e5cf2f1ae4d95u},   {5, 0x9d213eca1f68f273u},  {8, 0x57cb2b7521f3e21au},
+        {12, 0x2f53b00266039e64u},  {31, 0xe4a0e629e519a4aeu}, {32, 0xcc6b8aaada790b2du},
+        {33, 0x35ec49850475a832u},  {39, 0x22984e41b53c1210u}, {64, 0x155ccce4bf32befcu},
+        {100, 0x4826e367566ea023u}, {200, 0x2f074b6dd9094e34u}};
+    for (const HashCase &c : cases)
+        EXPECT_EQ(HashBytes(HashPattern(c.length)), c.hash) << c.length << " bytes";
+}
+
+// A change of any one byte, wherever it falls, changes the hash.
+TEST(StampHashTest, EveryByteCounts)
+{
+    for (const std::size_t length : {std::size_t{7}, std::size_t{31}, std::size_t{77}}) {
+        const std::string bytes = HashPattern(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string changed = bytes;
+            changed[i] = static_cast<char>(changed[i] ^ 0x01);
+            EXPECT_NE(HashBytes(changed), HashBytes(bytes)) << "byte " << i << " of " << length;
+        }
+        EXPECT_NE(HashBytes(bytes + '\0'), HashBytes(bytes)) << length;
+    }
+}
+
 // ---- One key per settings file ----
 
 TEST_F(SettingsTest, InstanceKeyNamesTheFile)
