@@ -1,6 +1,8 @@
 #include "core/Utf8.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -91,22 +93,47 @@ std::size_t CodePointCount(std::string_view text)
 
 bool IsValidUtf8(std::string_view text)
 {
-    for (std::size_t pos = 0; pos < text.size();) {
+    // DecodeUtf8Char's rule, inline: every name and value a load reads comes through here.
+    const auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
+    const auto *const end = p + text.size();
+    while (p != end) {
         // Runs of ASCII, nearly all of a settings file, eight bytes at a time.
-        while (pos + 8 <= text.size()) {
-            std::uint64_t word = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                word |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[pos + i])) << (8 * i);
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
             if (word & 0x8080808080808080u)
                 break;
-            pos += 8;
+            p += 8;
         }
-        if (pos >= text.size())
+        if (p == end)
             break;
-        const std::size_t length = Utf8CharLength(text, pos);
-        if (length == 0)
+        const std::uint8_t lead = *p;
+        const std::ptrdiff_t left = end - p;
+        if (lead < 0x80) {
+            ++p;
+        } else if (lead < 0xC2) {
             return false;
-        pos += length;
+        } else if (lead < 0xE0) {
+            if (left < 2 || !isContinuation(p[1]))
+                return false;
+            p += 2;
+        } else if (lead < 0xF0) {
+            // The second byte's range rules out overlong forms and surrogates.
+            const std::uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+            const std::uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+            if (left < 3 || p[1] < low || p[1] > high || !isContinuation(p[2]))
+                return false;
+            p += 3;
+        } else if (lead < 0xF5) {
+            // ... and here overlong forms and code points past U+10FFFF.
+            const std::uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+            const std::uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+            if (left < 4 || p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
     }
     return true;
 }

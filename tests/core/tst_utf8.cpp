@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,38 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidityCase{"surrogate", "\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
                     ValidityCase{"cut_at_the_end", "a\xe6\x9d", false, "a\xef\xbf\xbd\xef\xbf\xbd"}),
     RowName());
+
+// IsValidUtf8 reads whole characters at once; DecodeUtf8Char is the rule. Every sequence of up to
+// four bytes from the edges of each byte range, at each offset from an eight-byte run of ASCII.
+TEST(ValidityRuleTest, AgreesWithTheCharacterDecoder)
+{
+    const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                   0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                   0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    const auto byDecoder = [](std::string_view text) {
+        for (std::size_t pos = 0; pos < text.size();) {
+            const std::size_t length = Utf8CharLength(text, pos);
+            if (length == 0)
+                return false;
+            pos += length;
+        }
+        return true;
+    };
+    std::string bytes;
+    for (const std::size_t ascii : {std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
+        for (std::size_t length = 1; length <= 4; ++length) {
+            std::size_t combinations = 1;
+            for (std::size_t i = 0; i < length; ++i)
+                combinations *= std::size(edges);
+            for (std::size_t n = 0; n < combinations; ++n) {
+                bytes.assign(ascii, 'a');
+                for (std::size_t i = 0, rest = n; i < length; ++i, rest /= std::size(edges))
+                    bytes += static_cast<char>(edges[rest % std::size(edges)]);
+                ASSERT_EQ(IsValidUtf8(bytes), byDecoder(bytes)) << testing::PrintToString(bytes);
+            }
+        }
+    }
+}
 
 // given is the most bytes allowed, expected the length kept.
 class CutLengthTest : public testing::TestWithParam<OffsetCase>
