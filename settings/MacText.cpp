@@ -4,6 +4,7 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace {
@@ -26,6 +27,14 @@ std::u32string utf16Units(std::string_view text)
     }
     return units;
 }
+
+// HexDigitValue of each byte, looked up: a stored MAC address is read at every load.
+constexpr std::array<signed char, 256> HexByteValues = [] {
+    std::array<signed char, 256> values{};
+    for (std::size_t b = 0; b < values.size(); ++b)
+        values[b] = static_cast<signed char>(HexDigitValue(static_cast<char32_t>(b)));
+    return values;
+}();
 
 bool isHex(char32_t c)
 {
@@ -69,19 +78,22 @@ std::string MacToHexString(const TBytes &mac)
 TBytes HexStringToMac(std::string_view text)
 {
     // Stored text is hex digits alone: each byte is one unit, so no copy is needed to read it.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
-        TBytes mac(text.size() / 2, 0);
-        for (std::size_t k = 0; k < mac.size(); ++k)
-            mac[k] =
-                static_cast<std::uint8_t>(HexDigitValue(text[2 * k]) << 4 | HexDigitValue(text[2 * k + 1]));
-        return mac;
+    TBytes mac(text.size() / 2);
+    int bad = text.size() % 2 != 0 ? HexByteValues[static_cast<unsigned char>(text.back())] : 0;
+    for (std::size_t k = 0; k < mac.size(); ++k) {
+        const int high = HexByteValues[static_cast<unsigned char>(text[2 * k])];
+        const int low = HexByteValues[static_cast<unsigned char>(text[2 * k + 1])];
+        bad |= high | low;
+        mac[k] = static_cast<std::uint8_t>((high & 0x0F) << 4 | (low & 0x0F));
     }
+    if (bad >= 0)
+        return mac;
     std::u32string digits = utf16Units(text);
     // Every hand-written form has a separator; stored text (plain hex) needs no pattern match.
     if (isHandWritten(digits))
         std::erase_if(digits, [](char32_t c) { return c == U':' || c == U'-' || c == U'.'; });
 
-    TBytes mac(digits.size() / 2, 0);
+    mac.assign(digits.size() / 2, 0);
     for (std::size_t k = 0; k < mac.size(); ++k) {
         const int high = HexDigitValue(digits[2 * k]);
         const int low = HexDigitValue(digits[2 * k + 1]);
