@@ -21,6 +21,14 @@ public:
     // Appends an unselected row that takes ownership of the record. Throws EOutOfResources when the
     // list can't take another row; the record is then destroyed.
     virtual void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) = 0;
+    // Append with the record's own name as the text, for a caller that knows the name is
+    // well-formed UTF-8 (as every name a load reads is): a list need not check it again.
+    virtual void AppendNamed(std::unique_ptr<TComputerInfo> record)
+    {
+        // The record moves, not its name, so the text stays where it is.
+        const TComputerInfo &named = *record;
+        Append(named.ComputerName, std::move(record));
+    }
 
     // How many rows are selected. A control that keeps the count answers in one call.
     virtual int SelectedCount() const

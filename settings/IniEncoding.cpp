@@ -130,6 +130,14 @@ std::string EncodeIniFile(std::string text, const TIniFileForm &form)
     return bytes;
 }
 
+std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t max)
+{
+    // A UTF-16 file's text is WTF-8: where it is well-formed UTF-8 it holds no lone surrogate.
+    if (IsValidUtf8(text))
+        return text.substr(0, Utf8CutLength(text, max));
+    return std::nullopt;
+}
+
 std::string IniTextToUtf8(std::string_view text, std::size_t max, const TIniFileForm &form)
 {
     if (form.encoding == TIniEncoding::Bytes)

@@ -118,13 +118,18 @@ struct EntryValues
     bool Stored() const { return nameBegin != Absent || macBegin != Absent; }
 };
 
-// The value text a read gives for the bytes after a key's "=" (ReadString's rule).
-std::string valueText(std::string_view bytes, std::uint32_t begin, std::uint32_t end,
-                      const TIniFileForm &form)
+// The value text a read gives for the bytes after a key's "=" (ReadString's rule): a view of the
+// bytes themselves where they read as they are, else of decoded, which holds the text.
+std::string_view valueText(std::string_view bytes, std::uint32_t begin, std::uint32_t end,
+                           const TIniFileForm &form, std::string &decoded)
 {
     if (begin == EntryValues::Absent)
-        return std::string();
-    return IniTextToUtf8(IniValueText(bytes.substr(begin, end - begin)), MaxIniValueBytes, form);
+        return {};
+    const std::string_view text = IniValueText(bytes.substr(begin, end - begin));
+    if (const std::optional<std::string_view> same = IniTextAsUtf8(text, MaxIniValueBytes))
+        return *same;
+    decoded = IniTextToUtf8(text, MaxIniValueBytes, form);
+    return decoded;
 }
 
 } // namespace
@@ -201,16 +206,16 @@ TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &p
     const int last = LoadBound(count, std::move(stored));
     const TAppendRun run(list, last);
     auto next = entries.begin();
+    std::string decoded;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
         if (next != entries.end() && next->number == i) {
-            info->ComputerName = valueText(bytes, next->nameBegin, next->nameEnd, form);
-            info->MacAddress = HexStringToMac(valueText(bytes, next->macBegin, next->macEnd, form));
+            info->ComputerName = valueText(bytes, next->nameBegin, next->nameEnd, form, decoded);
+            info->MacAddress = HexStringToMac(valueText(bytes, next->macBegin, next->macEnd, form, decoded));
             ++next;
         }
-        // The list copies the text; the record itself moves in.
-        const TComputerInfo &record = *info;
-        list.Append(record.ComputerName, std::move(info));
+        // Every text a read gives is well-formed UTF-8, so the list need not check the name again.
+        list.AppendNamed(std::move(info));
     }
     return ini.Stamp();
 }

@@ -65,15 +65,25 @@ Qt::ItemFlags TComputerRowsModel::flags(const QModelIndex &index) const
 
 void TComputerRowsModel::Append(const std::string &text, std::unique_ptr<TComputerInfo> record)
 {
+    Push(MakeRow(text, std::move(record)));
+}
+
+void TComputerRowsModel::AppendNamed(std::unique_ptr<TComputerInfo> record)
+{
+    Push(TRow{std::move(record), nullptr});
+}
+
+void TComputerRowsModel::Push(TRow row)
+{
     if (FRows.size() == FRows.capacity())
         FRows.reserve(std::max<std::size_t>(16, 2 * FRows.size()));
     if (FInRun) {
-        FRows.push_back(MakeRow(text, std::move(record)));
+        FRows.push_back(std::move(row));
         return;
     }
-    const int row = Count();
-    beginInsertRows(QModelIndex(), row, row);
-    FRows.push_back(MakeRow(text, std::move(record)));
+    const int at = Count();
+    beginInsertRows(QModelIndex(), at, at);
+    FRows.push_back(std::move(row));
     FShown = Count();
     endInsertRows();
 }
@@ -239,6 +249,14 @@ void TComputerListBox::Append(const std::string &text, std::unique_ptr<TComputer
         throw EOutOfResources();
     const ProgramChange change(*this);
     FModel->Append(text, std::move(record));
+}
+
+void TComputerListBox::AppendNamed(std::unique_ptr<TComputerInfo> record)
+{
+    if (Count() >= FRowLimit)
+        throw EOutOfResources();
+    const ProgramChange change(*this);
+    FModel->AppendNamed(std::move(record));
 }
 
 void TComputerListBox::DeleteRow(int index)

@@ -34,6 +34,8 @@ public:
     TComputerInfo *Record(int row) const { return FRows[static_cast<std::size_t>(row)].Record.get(); }
 
     void Append(const std::string &text, std::unique_ptr<TComputerInfo> record);
+    // A row that shows its record's name, which the caller knows is well-formed UTF-8.
+    void AppendNamed(std::unique_ptr<TComputerInfo> record);
     void Remove(int row);
     void SetText(int row, const std::string &text);
     void Clear();
@@ -50,6 +52,7 @@ private:
     };
     // The row for text and record: the text kept apart only where it is not the record's name.
     static TRow MakeRow(const std::string &text, std::unique_ptr<TComputerInfo> record);
+    void Push(TRow row);
     // Shows the rows a run holds back.
     void Flush();
 
@@ -77,6 +80,7 @@ public:
     TComputerInfo *Record(int index) const override;
     bool Selected(int index) const override;
     void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) override;
+    void AppendNamed(std::unique_ptr<TComputerInfo> record) override;
     int SelectedCount() const override;
     void BeginAppendRun(int rows) override;
     void EndAppendRun() override;

@@ -219,6 +219,28 @@ private slots:
         QCOMPARE(FList->model()->index(0, 0).data().toString(), QStringLiteral("a\uFFFDb"));
     }
 
+    // A row appended with its record's name (as a load does) shows that name, keeps it through a
+    // run, takes a new text, and is refused by a full list as any append is.
+    void namedRowsShowTheirRecordsName()
+    {
+        {
+            const TAppendRun run(*FList, 2);
+            FList->AppendNamed(MakeInfo(QStringLiteral("会議室のNAS")));
+            FList->AppendNamed(MakeInfo(QStringLiteral("Node")));
+        }
+        QCOMPARE(FList->model()->rowCount(), 2);
+        QCOMPARE(Utf8ToQString(FList->Text(0)), QStringLiteral("会議室のNAS"));
+        QCOMPARE(FList->model()->index(0, 0).data().toString(), QStringLiteral("会議室のNAS"));
+        QCOMPARE(FList->Text(1), std::string("Node"));
+        FList->SetRowText(1, "Renamed");
+        QCOMPARE(FList->Text(1), std::string("Renamed"));
+        QCOMPARE(Utf8ToQString(FList->Record(1)->ComputerName), QStringLiteral("Node"));
+
+        FList->SetRowLimit(2);
+        QVERIFY_THROWS_EXCEPTION(EOutOfResources, FList->AppendNamed(MakeInfo(QStringLiteral("Third"))));
+        QCOMPARE(FList->Count(), 2);
+    }
+
     // A row's text that is not its record's name stays the row's own, before and after the record
     // takes the new name, as the change command sets them.
     void rowTextApartFromItsRecord()
