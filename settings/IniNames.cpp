@@ -1,7 +1,6 @@
 #include "settings/IniNames.h"
 
 #include <array>
-#include <cstring>
 #include <random>
 
 namespace {
@@ -68,12 +67,8 @@ std::size_t TIniNameHash::operator()(std::string_view name) const noexcept
     return HashIniName(name, 0);
 }
 
-bool TIniNameEqual::operator()(std::string_view a, std::string_view b) const noexcept
+bool TIniNameEqual::FoldedEqual(std::string_view a, std::string_view b) noexcept
 {
-    if (a.size() != b.size())
-        return false;
-    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)
-        return true; // nearly always spelled alike
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (fold(a[i]) != fold(b[i]))
             return false;

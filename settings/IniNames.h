@@ -13,7 +13,14 @@ struct TIniNameHash
 };
 struct TIniNameEqual
 {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
+    // Inline, as a load asks it several times a line: names of another length or spelled alike
+    // are told at once.
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        return a.size() == b.size() && (a == b || FoldedEqual(a, b));
+    }
+    // For names of one length.
+    static bool FoldedEqual(std::string_view a, std::string_view b) noexcept;
 };
 
 // The hash of TIniNameHash, mixed with salt (the key index salts a key's hash with its section).
