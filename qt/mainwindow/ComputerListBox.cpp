@@ -36,6 +36,13 @@ int TComputerRowsModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : FShown;
 }
 
+QModelIndex TComputerRowsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || row >= FShown || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, 0);
+}
+
 TComputerRowsModel::TRow TComputerRowsModel::MakeRow(const std::string &text,
                                                      std::unique_ptr<TComputerInfo> record)
 {

@@ -241,6 +241,27 @@ private slots:
         QCOMPARE(FList->Count(), 2);
     }
 
+    // The model's own index() answers as QAbstractListModel's: rows a run holds back, other
+    // columns and child indexes are not there.
+    void modelIndexesAreTheListModels()
+    {
+        Fill({"Alpha", "Bravo"});
+        FList->BeginAppendRun(1);
+        FList->Append("Held", MakeInfo(QStringLiteral("Held")));
+        QAbstractItemModel *const model = FList->model();
+        const QModelIndex first = model->index(0, 0);
+        QVERIFY(first.isValid());
+        QCOMPARE(first.row(), 0);
+        QCOMPARE(first.model(), model);
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Bravo"));
+        for (const auto &[row, column] : {std::pair{-1, 0}, {2, 0}, {0, 1}, {0, -1}})
+            QVERIFY2(!model->index(row, column).isValid(),
+                     qPrintable(QStringLiteral("%1, %2").arg(row).arg(column)));
+        QVERIFY(!model->index(0, 0, first).isValid());
+        FList->EndAppendRun();
+        QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Held"));
+    }
+
     // A row's text that is not its record's name stays the row's own, before and after the record
     // takes the new name, as the change command sets them.
     void rowTextApartFromItsRecord()
