@@ -210,7 +210,8 @@ TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &p
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
         if (next != entries.end() && next->number == i) {
-            info->ComputerName = valueText(bytes, next->nameBegin, next->nameEnd, form, decoded);
+            // Made at its size: assigned into the empty string, a name of 16 to 30 bytes would take 31.
+            info->ComputerName = std::string(valueText(bytes, next->nameBegin, next->nameEnd, form, decoded));
             info->MacAddress = HexStringToMac(valueText(bytes, next->macBegin, next->macEnd, form, decoded));
             ++next;
         }
