@@ -22,7 +22,8 @@ public:
     // list can't take another row; the record is then destroyed.
     virtual void Append(const std::string &text, std::unique_ptr<TComputerInfo> record) = 0;
     // Append with the record's own name as the text, for a caller that knows the name is
-    // well-formed UTF-8 (as every name a load reads is): a list need not check it again.
+    // well-formed UTF-8 (as every name a load reads is): a list need not check it again. record
+    // is not null.
     virtual void AppendNamed(std::unique_ptr<TComputerInfo> record)
     {
         // The record moves, not its name, so the text stays where it is.
