@@ -198,22 +198,30 @@ void removeStaleTemporaries(const TLocation &location, const std::string &ours)
             removeIfStale(dir, name);
     }
     constexpr int MaxEntriesLooked = 256;
-    const int scanFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (scanFd < 0)
+    const Fd scan(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!scan.Valid())
         return;
-    DIR *scan = ::fdopendir(scanFd);
-    if (!scan) {
-        ::close(scanFd);
-        return;
-    }
+    // Read a few entries at a time: in a folder of many, the system's readdir asks for far more than
+    // are looked at, and each costs the folder's index a step.
+    alignas(dirent64) char buffer[8192];
     const std::size_t slotNameSize = temporaryName(location.name, 0).size();
     int looked = 0;
-    while (const dirent *entry = looked++ < MaxEntriesLooked ? ::readdir(scan) : nullptr) {
-        const std::string_view name = entry->d_name;
-        if (name.size() > slotNameSize && IsTemporaryFileName(name, std::string_view(location.name)))
-            removeIfStale(dir, entry->d_name);
+    while (looked < MaxEntriesLooked) {
+        const ssize_t got = ::getdents64(scan.Get(), buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got) && looked < MaxEntriesLooked; ++looked) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            // A link or a folder is no file of ours; where the folder tells what each entry is,
+            // such an entry is not opened to find that out.
+            if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+                continue;
+            const std::string_view name = entry->d_name;
+            if (name.size() > slotNameSize && IsTemporaryFileName(name, std::string_view(location.name)))
+                removeIfStale(dir, entry->d_name);
+        }
     }
-    ::closedir(scan);
 }
 
 // What the old file must still hold when it is replaced: what the load saw where it saw this file,
