@@ -71,6 +71,12 @@ std::uint32_t TIniLines::TIndex::FindOrInsert(std::size_t hash, Same same, std::
     }
 }
 
+void TIniLines::TIndex::Prefetch(std::size_t hash) const
+{
+    if (!FSlots.empty())
+        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
+}
+
 void TIniLines::TIndex::Insert(std::size_t hash, std::uint32_t index)
 {
     // At most half the slots are taken, so a search ends soon at a free one.
@@ -205,6 +211,26 @@ TIniLines::TIniLines(std::string bytes)
     bool eolSeen = false;
     // The current section when it is the first of its name, else None.
     std::uint32_t current = None;
+    // The last header's section is taken in before the index is asked whether its name came
+    // before, so that the index's slot comes from memory while the next lines are read. It is
+    // settled at the next header, before its keys would need the key index, and at the end.
+    bool pending = false;
+    std::uint32_t pendingHash = 0;
+    const auto settle = [&] {
+        if (!pending)
+            return;
+        pending = false;
+        const auto index = static_cast<std::uint32_t>(FSections.size() - 1);
+        const std::string_view name = FSections[index].name;
+        if (FSectionIndex.FindOrInsert(
+                pendingHash, [&](std::uint32_t i) { return sameName(FSections[i].name, name); }, index) !=
+            None) {
+            // A later section of a name already read: none of its lines is held.
+            FKeys.erase(FKeys.begin() + FSections[index].firstKey, FKeys.end());
+            FSections.pop_back();
+            current = None;
+        }
+    };
     ScanIniLines(raw, [&](const TIniLine &line) {
         if (!eolSeen && line.next > line.end) {
             FNewLineEnd = raw.substr(line.end, line.next - line.end);
@@ -212,20 +238,22 @@ TIniLines::TIniLines(std::string bytes)
         }
         const auto next = static_cast<std::uint32_t>(line.next);
         if (line.kind == TIniLine::Kind::Header) {
-            const auto index = static_cast<std::uint32_t>(FSections.size());
-            const std::uint32_t found = FSectionIndex.FindOrInsert(
-                SectionHash(line.name),
-                [&](std::uint32_t i) { return sameName(FSections[i].name, line.name); }, index);
-            current = None;
-            if (found == None) {
-                current = index;
-                Section section;
-                section.name = line.name;
-                section.insertAt = next;
-                section.firstKey = static_cast<std::uint32_t>(FKeys.size());
-                FSections.push_back(section);
-            }
+            settle();
+            current = static_cast<std::uint32_t>(FSections.size());
+            pendingHash = SectionHash(line.name);
+            pending = true;
+            FSectionIndex.Prefetch(pendingHash);
+            Section section;
+            section.name = line.name;
+            section.insertAt = next;
+            section.firstKey = static_cast<std::uint32_t>(FKeys.size());
+            FSections.push_back(section);
         } else if (line.kind == TIniLine::Kind::Key && current != None) {
+            if (pending && FSections[current].fileKeys >= MaxScannedKeys) {
+                settle();
+                if (current == None)
+                    return;
+            }
             FSections[current].insertAt = next;
             if (FindKey(current, line.name) == None) {
                 Key key;
@@ -238,6 +266,7 @@ TIniLines::TIniLines(std::string bytes)
             }
         }
     });
+    settle();
     FFileSections = FSections.size();
     FFileKeys = FKeys.size();
 }

@@ -154,6 +154,8 @@ private:
         // Find, and where there is none, index inserted in the slot the search ended at.
         template <typename Same> std::uint32_t FindOrInsert(std::size_t hash, Same same, std::uint32_t index);
         void Insert(std::size_t hash, std::uint32_t index);
+        // Asks for the first slot of hash to be brought from memory ahead of a search.
+        void Prefetch(std::size_t hash) const;
 
     private:
         // (32 bits of the hash) << 32 | (index + 1); 0 is free.
