@@ -513,6 +513,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"A", "k", "x"}, {"b", "k", "y"}, {"c", "k", "w"}, {"a", "n", "new"}, {"D", "k", "5"}},
                   "[A]\nk=x\nn=new\n[B]\nk=y\n[a]\nk=3\n[C]\nk=w\n[D]\nk=5\n",
                   true},
+        WriteCase{
+            "a later duplicate of many keys is not written to",
+            "[A]\nk=1\n[a]\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\nk7=7\nk8=8\nk9=9\nk10=10\n[C]\nk=4\n",
+            {{"a", "k5", "new"}, {"A", "k", "x"}, {"C", "k", "w"}},
+            "[A]\nk=x\nk5=new\n[a]\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\nk7=7\nk8=8\nk9=9\nk10=10\n[C]\nk=w\n",
+            true},
         WriteCase{"a blank value and one after blanks",
                   "[S]\nk=  \nj= v\n",
                   {{"S", "k", "x"}, {"S", "j", "w"}},
