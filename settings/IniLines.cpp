@@ -345,7 +345,9 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
         return;
     FEdited = true;
     char *text = FWritten.Allocate(prefix + stored.size());
-    std::memcpy(text, now.data(), prefix);
+    // An empty value may be one no block holds yet: nothing is copied to or from no address.
+    if (prefix > 0)
+        std::memcpy(text, now.data(), prefix);
     if (!stored.empty())
         std::memcpy(text + prefix, stored.data(), stored.size());
     found.value = std::string_view(text, prefix + stored.size());

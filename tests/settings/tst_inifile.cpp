@@ -519,6 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"a", "k5", "new"}, {"A", "k", "x"}, {"C", "k", "w"}},
             "[A]\nk=x\nk5=new\n[a]\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\nk7=7\nk8=8\nk9=9\nk10=10\n[C]\nk=w\n",
             true},
+        WriteCase{"a value emptied, the only write", "[S]\nk=v\n", {{"S", "k", ""}}, "[S]\nk=\n", true},
         WriteCase{"a blank value and one after blanks",
                   "[S]\nk=  \nj= v\n",
                   {{"S", "k", "x"}, {"S", "j", "w"}},
