@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+bool IsSingleLine(std::string_view text)
+{
+    // One comparison a byte for nearly every byte: the three lie at or below CR.
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0');
+    });
+}
+
 std::string SingleLine(std::string_view text)
 {
     // Nearly every name and value is on one line already: one copy, no byte-by-byte append.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }))
+    if (IsSingleLine(text))
         return std::string(text);
     std::string out;
     out.reserve(text.size());

@@ -7,3 +7,5 @@
 // A name or value so made can't add lines to a file it is written to, nor end early where a NUL ends
 // a C string. Empty text stays empty.
 std::string SingleLine(std::string_view text);
+// Whether SingleLine(text) is text itself: no CR, LF or NUL in it.
+bool IsSingleLine(std::string_view text);

@@ -17,6 +17,9 @@ std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes);
 // the ANSI code page when every character converts without loss and the bytes read back as the
 // same text (bytes that happen to be valid UTF-8 would read as UTF-8), otherwise the UTF-8.
 std::string Utf8ToStored(std::string_view utf8);
+// Whether Utf8ToStored(utf8) is utf8 itself, where that is cheap to tell (ASCII always is), so a
+// writer need not copy it; false: ask Utf8ToStored.
+bool StoredAsUtf8(std::string_view utf8);
 
 // Whether the lines of a file made anew end with CR LF (Windows) rather than LF.
 bool NewFilesEndWithCrLf();

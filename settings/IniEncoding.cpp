@@ -157,6 +157,14 @@ std::string IniTextToUtf8(std::string_view text, std::size_t max, const TIniFile
     return utf8;
 }
 
+std::string_view Utf8ToIniText(std::string_view utf8, const TIniFileForm &form, std::string &buffer)
+{
+    if (form.encoding != TIniEncoding::Bytes || StoredAsUtf8(utf8))
+        return utf8;
+    buffer = Utf8ToStored(utf8);
+    return buffer;
+}
+
 std::string Utf8ToIniText(std::string_view utf8, const TIniFileForm &form)
 {
     if (form.encoding == TIniEncoding::Bytes)

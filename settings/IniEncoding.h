@@ -47,3 +47,5 @@ std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t
 // The parsed form of a UTF-8 name or value to write: Utf8ToStored's bytes in a file of bytes, the
 // text itself in a UTF-16 file (which holds every character).
 std::string Utf8ToIniText(std::string_view utf8, const TIniFileForm &form);
+// The same, as utf8 itself where that is its parsed form, else made in buffer.
+std::string_view Utf8ToIniText(std::string_view utf8, const TIniFileForm &form, std::string &buffer);

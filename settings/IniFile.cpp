@@ -11,15 +11,22 @@
 
 namespace {
 
-// A value as the file stores it: on one line, so it can never start keys or sections of the file's
-// own, and in one more pair of quotes when it is quoted, since reading takes one pair off.
-std::string storedValue(std::string_view value)
+bool isQuoted(std::string_view text)
 {
-    std::string oneLine = SingleLine(value);
-    if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
-        oneLine.back() == oneLine.front())
-        oneLine = '"' + oneLine + '"';
-    return oneLine;
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+}
+
+// A value as the file stores it: on one line, so it can never start keys or sections of the file's
+// own, and in one more pair of quotes when it is quoted, since reading takes one pair off. Nearly
+// every value is stored as it is, without a copy; one that changes is made in buffer.
+std::string_view storedValue(std::string_view value, std::string &buffer)
+{
+    if (IsSingleLine(value) && !isQuoted(value))
+        return value;
+    buffer = SingleLine(value);
+    if (isQuoted(buffer))
+        buffer = '"' + buffer + '"';
+    return buffer;
 }
 
 const char *reasonText(TReadFailure reason)
@@ -137,8 +144,10 @@ const TIniFileForm &TIniFile::Form() const
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Data &data = Loaded();
-    data.Lines().Set(Utf8ToIniText(section, data.form), Utf8ToIniText(key, data.form),
-                     Utf8ToIniText(storedValue(value), data.form));
+    std::string sectionBuffer, keyBuffer, valueBuffer, storedBuffer;
+    data.Lines().Set(Utf8ToIniText(section, data.form, sectionBuffer),
+                     Utf8ToIniText(key, data.form, keyBuffer),
+                     Utf8ToIniText(storedValue(value, valueBuffer), data.form, storedBuffer));
     data.changed = true;
 }
 
@@ -168,11 +177,14 @@ void TIniFile::UpdateFile()
             throw EIniFileException(PathDisplayText(FFileName) + " に書き込めません (" +
                                     std::to_string(MaxSettingsFileBytes >> 20) + " MiB を超えます)");
     };
-    TIniLines &lines = data.Lines();
-    // A file of bytes is written as the lines hold it, so its size is known before it is made.
-    if (data.form.encoding == TIniEncoding::Bytes)
-        refuseTooLarge(lines.ContentsSize());
-    const std::string bytes = EncodeIniFile(lines.Contents(), data.form);
+    const TIniLines &lines = data.Lines();
+    // A file of bytes is written as the lines hold it: unchanged, the bytes read themselves.
+    std::string made;
+    std::string_view bytes = lines.Raw();
+    if (data.form.encoding != TIniEncoding::Bytes || lines.Edited()) {
+        made = EncodeIniFile(lines.Contents(), data.form);
+        bytes = made;
+    }
     refuseTooLarge(bytes.size());
     const std::optional<TSettingsStamp> written = FStore.Replace(FFileName, bytes, data.stamp);
     if (!written) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,32 +108,40 @@ public:
     // The bytes of the lines, with every change made: the bytes read copied span by span between
     // the places a write changed.
     std::string Contents() const;
-    // How many bytes Contents() gives.
-    std::size_t ContentsSize() const;
+    // Whether Contents() differs from the bytes read.
+    bool Edited() const { return FEdited; }
 
     // The bytes read.
     std::string_view Raw() const { return FRaw; }
 
 private:
     static constexpr std::uint32_t None = UINT32_MAX;
+    // A section with more keys than this finds them through the key index; one with fewer looks
+    // through its own, which lie side by side.
+    static constexpr std::uint32_t MaxScannedKeys = 8;
 
     struct Section
     {
-        std::string_view name;           // as the file or the write spells it
-        std::uint32_t insertAt;          // where keys it lacks go: after its last key line (or header)
+        std::string_view name;      // as the file or the write spells it
+        std::uint32_t insertAt;     // where keys it lacks go: after its last key line (or header)
+        std::uint32_t firstKey = 0; // its keys of the file: FKeys[firstKey, firstKey + fileKeys)
+        std::uint32_t fileKeys = 0;
         std::uint32_t firstAdded = None; // FKeys written anew into it, chained in order
         std::uint32_t lastAdded = None;
+        std::uint32_t addedKeys = 0;
+        bool indexed = false; // its keys are in FKeyIndex
     };
     struct Key
     {
-        std::uint32_t section;
         std::string_view name;
-        // What follows its "=": bytes [valueBegin, valueEnd) of FRaw, or FWritten[written] once a
-        // write changed it. A key a write appended is always written.
-        std::uint32_t valueBegin = 0;
-        std::uint32_t valueEnd = 0;
-        std::uint32_t written = None;
+        // What follows its "=" now: in FRaw, or in FWritten once a write changed it.
+        std::string_view value;
+        std::uint32_t section;
+        // Where the value stands in FRaw; a key a write appended has none.
+        std::uint32_t rawBegin = 0;
+        std::uint32_t rawEnd = 0;
         std::uint32_t nextAdded = None;
+        bool changed = false; // a key of the file whose value a write changed
     };
 
     // Open addressing over indices into FSections or FKeys; a name's hash picks the first slot.
@@ -143,7 +151,11 @@ private:
         void Reserve(std::size_t entries);
         // The entry equal to the one wanted, or None; same(index) tells whether index is it.
         template <typename Same> std::uint32_t Find(std::size_t hash, Same same) const;
+        // Find, and where there is none, index inserted in the slot the search ended at.
+        template <typename Same> std::uint32_t FindOrInsert(std::size_t hash, Same same, std::uint32_t index);
         void Insert(std::size_t hash, std::uint32_t index);
+        // Asks for the first slot of hash to be brought from memory ahead of a search.
+        void Prefetch(std::size_t hash) const;
 
     private:
         // (32 bits of the hash) << 32 | (index + 1); 0 is free.
@@ -151,23 +163,38 @@ private:
         std::size_t FCount = 0;
     };
 
+    // Text written since, in blocks that never move, so views into it stay valid.
+    class TArena
+    {
+    public:
+        char *Allocate(std::size_t size);
+        std::string_view Keep(std::string_view text);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> FBlocks;
+        char *FNext = nullptr;
+        std::size_t FLeft = 0;
+    };
+
     static std::uint32_t SectionHash(std::string_view name);
     static std::uint32_t KeyHash(std::uint32_t section, std::string_view name);
-    std::uint32_t FindSection(std::string_view name, std::uint32_t hash) const;
-    std::uint32_t FindKey(std::uint32_t section, std::string_view name, std::uint32_t hash) const;
-    void AddKey(const Key &key, std::uint32_t hash);
-    std::string_view Keep(std::string text);
+    std::uint32_t FindSection(std::string_view name) const;
+    std::uint32_t FindKey(std::uint32_t section, std::string_view name) const;
+    // Adds key to its section, which has no key of its name: one of the file's, or one a write
+    // appends.
+    std::uint32_t AddKey(const Key &key, bool added);
     template <typename Sink> void Emit(Sink &&sink) const;
 
     std::string FRaw;
-    // Text written since, at addresses that stay while names point into it.
-    std::deque<std::string> FWritten;
+    TArena FWritten;
     std::vector<Section> FSections; // the first of each name, in file order; then sections written
     std::vector<Key> FKeys;
     TIndex FSectionIndex;
     TIndex FKeyIndex;
     std::size_t FFileSections = 0;       // FSections read from the file; the rest are written
+    std::size_t FFileKeys = 0;           // FKeys read from the file; the rest are written
     std::vector<std::uint32_t> FChanged; // FKeys of the file whose value a write changed
+    std::size_t FGrowth = 0;             // at most how many bytes Contents() has beyond FRaw
     std::string_view FNewLineEnd;
     bool FEdited = false;          // Contents() differs from FRaw
     std::uint32_t FLastSet = None; // the section the last Set found

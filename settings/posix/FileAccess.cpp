@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,22 +198,30 @@ void removeStaleTemporaries(const TLocation &location, const std::string &ours)
             removeIfStale(dir, name);
     }
     constexpr int MaxEntriesLooked = 256;
-    const int scanFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (scanFd < 0)
+    const Fd scan(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!scan.Valid())
         return;
-    DIR *scan = ::fdopendir(scanFd);
-    if (!scan) {
-        ::close(scanFd);
-        return;
-    }
+    // Read a few entries at a time: in a folder of many, the system's readdir asks for far more than
+    // are looked at, and each costs the folder's index a step.
+    alignas(dirent64) char buffer[8192];
     const std::size_t slotNameSize = temporaryName(location.name, 0).size();
     int looked = 0;
-    while (const dirent *entry = looked++ < MaxEntriesLooked ? ::readdir(scan) : nullptr) {
-        const std::string_view name = entry->d_name;
-        if (name.size() > slotNameSize && IsTemporaryFileName(name, std::string_view(location.name)))
-            removeIfStale(dir, entry->d_name);
+    while (looked < MaxEntriesLooked) {
+        const ssize_t got = ::getdents64(scan.Get(), buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got) && looked < MaxEntriesLooked; ++looked) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            // A link or a folder is no file of ours; where the folder tells what each entry is,
+            // such an entry is not opened to find that out.
+            if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+                continue;
+            const std::string_view name = entry->d_name;
+            if (name.size() > slotNameSize && IsTemporaryFileName(name, std::string_view(location.name)))
+                removeIfStale(dir, entry->d_name);
+        }
     }
-    ::closedir(scan);
 }
 
 // What the old file must still hold when it is replaced: what the load saw where it saw this file,
@@ -224,8 +233,10 @@ struct TReference
 };
 
 // Whether the open file still is as reference says: another program may have written it in place
-// since it was read. Its bytes are compared only where asked, as that reads the file again.
-bool unchanged(int fd, const TReference &reference, bool compareBytes)
+// since it was read. Its bytes are compared only where asked, as that reads the file again; then
+// *holdsWritten tells whether they are written's too.
+bool unchanged(int fd, const TReference &reference, bool compareBytes, std::string_view written = {},
+               bool *holdsWritten = nullptr)
 {
     TSettingsStamp now;
     struct stat st;
@@ -236,17 +247,24 @@ bool unchanged(int fd, const TReference &reference, bool compareBytes)
         return false;
     if (!compareBytes || !reference.hashKnown)
         return true;
-    std::string bytes(static_cast<std::size_t>(now.size), '\0');
+    // Every byte is read over, so none is set first.
+    const auto size = static_cast<std::size_t>(now.size);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer.get() + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);
     }
-    return HashBytes(bytes) == reference.stamp.hash;
+    const std::string_view bytes(buffer.get(), size);
+    if (HashBytes(bytes) != reference.stamp.hash)
+        return false;
+    if (holdsWritten)
+        *holdsWritten = bytes == written;
+    return true;
 }
 
 // Takes the lock our saves hold on their files, shared: saves never wait for each other, while the
@@ -263,48 +281,53 @@ void lockOld(int fd)
 // Puts the temporary file in the old one's place, making sure the file it replaces is the one that
 // was checked and still holds what it did: the two are swapped in one step and the swapped-out
 // file is looked at; if it is another file, or another program wrote it meanwhile, they are
-// swapped back. With the file swapped out gone, our bytes are in place all the same.
-void replace(const TLocation &location, const std::string &temp, int tempFd, int oldFd,
-             const TReference &reference)
+// swapped back. With the file swapped out gone, our bytes are in place all the same. Returns
+// whether the file replaced is known to have held bytes already.
+bool replace(const TLocation &location, const std::string &temp, int tempFd, int oldFd,
+             const TReference &reference, std::string_view bytes)
 {
     const int dir = location.dir.Get();
     const char *name = location.name.c_str();
     if (oldFd < 0) {
         // Where there was no file, something that appeared since is not ours to replace.
         if (::renameat2(dir, temp.c_str(), dir, name, RENAME_NOREPLACE) == 0)
-            return;
+            return false;
         if (errno != EINVAL && errno != ENOSYS)
             throw PosixError();
         if (::linkat(dir, temp.c_str(), dir, name, 0) != 0)
             throw PosixError();
         ::unlinkat(dir, temp.c_str(), 0);
-        return;
+        return false;
     }
     lockOld(oldFd);
     // Another program may have replaced or written the file since the save opened it.
     if (!stillNamed(dir, location.name, oldFd) || !unchanged(oldFd, reference, false))
         throw PosixError();
+    bool held = false;
     if (::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE) == 0) {
-        if (stillNamed(dir, temp, oldFd) && unchanged(oldFd, reference, true)) {
+        if (stillNamed(dir, temp, oldFd) && unchanged(oldFd, reference, true, bytes, &held)) {
             ::unlinkat(dir, temp.c_str(), 0);
-            return;
+            return held;
         }
         struct stat swapped;
         if (::fstatat(dir, temp.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
             stillNamed(dir, location.name, tempFd))
-            return;
+            return false;
         ::renameat2(dir, temp.c_str(), dir, name, RENAME_EXCHANGE);
         throw PosixError();
     }
     if (errno != EINVAL && errno != ENOSYS)
         throw PosixError();
     // A file system that can't swap: one last check, then rename.
-    if (!unchanged(oldFd, reference, true) || ::renameat(dir, temp.c_str(), dir, name) != 0)
+    if (!unchanged(oldFd, reference, true, bytes, &held) || ::renameat(dir, temp.c_str(), dir, name) != 0)
         throw PosixError();
+    return held;
 }
 
-// The stamp of the open file that now holds bytes.
-TSettingsStamp writtenStamp(const TLocation &location, int fd, std::string_view bytes)
+// The stamp of the open file that now holds bytes; where the file replaced held the same bytes,
+// their hash is the one the load saw, so they are not hashed again.
+TSettingsStamp writtenStamp(const TLocation &location, int fd, std::string_view bytes,
+                            const TReference &reference, bool sameBytes)
 {
     TSettingsStamp stamp;
     stamp.known = true;
@@ -312,7 +335,7 @@ TSettingsStamp writtenStamp(const TLocation &location, int fd, std::string_view 
     if (::fstat(fd, &st) == 0)
         fillStamp(stamp, st);
     fillFolder(stamp, location);
-    stamp.hash = HashBytes(bytes);
+    stamp.hash = sameBytes ? reference.stamp.hash : HashBytes(bytes);
     return stamp;
 }
 
@@ -321,12 +344,13 @@ TSettingsStamp writeInPlace(const TLocation &location, int fd, std::string_view 
                             const TReference &reference)
 {
     lockOld(fd);
-    if (!unchanged(fd, reference, true) || ::lseek(fd, 0, SEEK_SET) != 0)
+    bool held = false;
+    if (!unchanged(fd, reference, true, bytes, &held) || ::lseek(fd, 0, SEEK_SET) != 0)
         throw PosixError();
     writeAll(fd, bytes);
     if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)
         throw PosixError();
-    return writtenStamp(location, fd, bytes);
+    return writtenStamp(location, fd, bytes, reference, held);
 }
 
 TReadFailure failureFor(int error)
@@ -478,9 +502,10 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         writeAll(temp.Get(), bytes);
         if (::fsync(temp.Get()) != 0)
             throw PosixError();
-        replace(location, tempName, temp.Get(), old.Valid() ? old.Get() : -1, reference);
+        const bool held =
+            replace(location, tempName, temp.Get(), old.Valid() ? old.Get() : -1, reference, bytes);
         tempName.clear();
-        const TSettingsStamp stamp = writtenStamp(location, temp.Get(), bytes);
+        const TSettingsStamp stamp = writtenStamp(location, temp.Get(), bytes, reference, held);
         // The new file is in place and its bytes on disk; a directory that can't be synced loses
         // nothing we could save.
         if (const Fd synced(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); synced.Valid())

@@ -52,6 +52,11 @@ std::string Utf8ToStored(std::string_view utf8)
     return std::string(utf8);
 }
 
+bool StoredAsUtf8(std::string_view)
+{
+    return true;
+}
+
 bool NewFilesEndWithCrLf()
 {
     return false;

@@ -34,15 +34,22 @@ std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
     return WideToUtf8(wideFrom(CP_ACP, in, 0));
 }
 
-// As the profile functions write it, so older tools of this system read the file, as long as
-// nothing is lost and the value reads back as written.
-std::string Utf8ToStored(std::string_view utf8)
+// Text every code page holds alike, or that no conversion would change.
+bool StoredAsUtf8(std::string_view utf8)
 {
     const bool ascii =
         std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const UINT ansi = GetACP();
-    if (ascii || ansi == CP_UTF8 || ansi == CP_UTF7 || !IsValidUtf8(utf8))
+    return ascii || ansi == CP_UTF8 || ansi == CP_UTF7 || !IsValidUtf8(utf8);
+}
+
+// As the profile functions write it, so older tools of this system read the file, as long as
+// nothing is lost and the value reads back as written.
+std::string Utf8ToStored(std::string_view utf8)
+{
+    if (StoredAsUtf8(utf8))
         return std::string(utf8);
+    const UINT ansi = GetACP();
     // Valid UTF-8, so every character converts.
     const std::wstring wide = Utf8ToWide(utf8);
     const int wideLength = static_cast<int>(wide.size());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <optional>
 #include <string>
@@ -384,16 +386,24 @@ TEST_P(Writes, KeepUntouchedLines)
     ini.UpdateFile();
     EXPECT_EQ(ReadFile(path), wanted);
 
-    // What was written reads back, line breaks as blanks, from this object and a fresh one.
+    // What was written last to each key reads back, line breaks as blanks, from this object and a
+    // fresh one.
     const TIniFile reread(path);
+    const auto sameName = [](std::string_view a, std::string_view b) {
+        return std::ranges::equal(
+            a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    };
     for (const Write &w : c.writes) {
+        const auto last = std::find_if(c.writes.rbegin(), c.writes.rend(), [&](const Write &later) {
+            return sameName(later.section, w.section) && sameName(later.key, w.key);
+        });
         std::string value;
-        for (std::size_t i = 0; i < w.value.size(); ++i) {
-            if (w.value.compare(i, 2, "\r\n") == 0) {
+        for (std::size_t i = 0; i < last->value.size(); ++i) {
+            if (last->value.compare(i, 2, "\r\n") == 0) {
                 value += ' ';
                 ++i;
             } else {
-                value += w.value[i] == '\r' || w.value[i] == '\n' ? ' ' : w.value[i];
+                value += last->value[i] == '\r' || last->value[i] == '\n' ? ' ' : last->value[i];
             }
         }
         EXPECT_EQ(ini.ReadString(w.section, w.key, Def), value);
@@ -471,6 +481,50 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"ComputerInfo1", "ComputerName", "Desk"}, {"S", "k", "w"}},
                   "[ComputerInfo1]\nComputerName=Desk\n[S]\nk=w\n",
                   true},
+        // A section of many keys finds them through the index, a section of few among its own;
+        // either way a key written again is replaced where it stands, never added twice.
+        WriteCase{"a section of many keys, in any letter case",
+                  "[S]\nk1=a\nk2=b\nk3=c\nk4=d\nk5=e\nk6=f\nk7=g\nk8=h\nk9=i\nk10=j\n[T]\nx=1\n",
+                  {{"s", "K10", "J"},
+                   {"S", "k1", "A"},
+                   {"S", "k11", "new"},
+                   {"s", "K11", "newer"},
+                   {"S", "k5", "E"}},
+                  "[S]\nk1=A\nk2=b\nk3=c\nk4=d\nk5=E\nk6=f\nk7=g\nk8=h\nk9=i\nk10=J\nk11=newer\n[T]\nx=1\n",
+                  true},
+        WriteCase{"keys written into a section until it has many",
+                  "[S]\na=1\n[T]\nz=0\n",
+                  {{"S", "n1", "1"},
+                   {"S", "n2", "1"},
+                   {"S", "n3", "1"},
+                   {"S", "n4", "1"},
+                   {"S", "n5", "1"},
+                   {"S", "n6", "1"},
+                   {"S", "n7", "1"},
+                   {"S", "n8", "1"},
+                   {"S", "n9", "1"},
+                   {"s", "A", "2"},
+                   {"S", "N3", "x"},
+                   {"S", "n9", "y"}},
+                  "[S]\na=2\nn1=1\nn2=1\nn3=x\nn4=1\nn5=1\nn6=1\nn7=1\nn8=1\nn9=y\n[T]\nz=0\n",
+                  true},
+        WriteCase{"sections written in the file's order, one spelled in another case, one a later duplicate",
+                  "[A]\nk=1\n[B]\nk=2\n[a]\nk=3\n[C]\nk=4\n",
+                  {{"A", "k", "x"}, {"b", "k", "y"}, {"c", "k", "w"}, {"a", "n", "new"}, {"D", "k", "5"}},
+                  "[A]\nk=x\nn=new\n[B]\nk=y\n[a]\nk=3\n[C]\nk=w\n[D]\nk=5\n",
+                  true},
+        WriteCase{
+            "a later duplicate of many keys is not written to",
+            "[A]\nk=1\n[a]\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\nk7=7\nk8=8\nk9=9\nk10=10\n[C]\nk=4\n",
+            {{"a", "k5", "new"}, {"A", "k", "x"}, {"C", "k", "w"}},
+            "[A]\nk=x\nk5=new\n[a]\nk1=1\nk2=2\nk3=3\nk4=4\nk5=5\nk6=6\nk7=7\nk8=8\nk9=9\nk10=10\n[C]\nk=w\n",
+            true},
+        WriteCase{"a value emptied, the only write", "[S]\nk=v\n", {{"S", "k", ""}}, "[S]\nk=\n", true},
+        WriteCase{"a blank value and one after blanks",
+                  "[S]\nk=  \nj= v\n",
+                  {{"S", "k", "x"}, {"S", "j", "w"}},
+                  "[S]\nk=x\nj= w\n",
+                  true},
         // A UTF-16 file stays UTF-16: new lines too, whatever the ANSI code page holds, and every
         // untouched line keeps its units, surrogates without their partner too.
         WriteCase{
@@ -505,5 +559,28 @@ INSTANTIATE_TEST_SUITE_P(
                   Utf16File(u"[S]\nk=w"),
                   true}),
     RowName());
+
+// Written text is kept in blocks; values longer than a block, and many that fill several, all come
+// out whole and in place.
+TEST_F(IniFileTest, WrittenTextBeyondABlock)
+{
+    const auto path = FDir.FilePath("written.ini");
+    ASSERT_TRUE(WriteFile(path, "[S]\nk=v\n"));
+    TIniFile ini(path);
+    std::string wanted = "[S]\nk=" + std::string(100000, 'a') + "\n";
+    ini.WriteString("S", "k", std::string(100000, 'a'));
+    for (int i = 0; i < 100; ++i) {
+        const std::string value(1000, static_cast<char>('b' + i % 20));
+        ini.WriteString("S", "n" + std::to_string(i), value);
+        wanted += "n" + std::to_string(i) + "=" + value + "\n";
+    }
+    ini.WriteString("T", "m", "1");
+    wanted += "[T]\nm=1\n";
+    EXPECT_EQ(ini.Contents(), wanted);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(path), wanted);
+    EXPECT_EQ(TIniFile(path).ReadString("S", "n99", Def),
+              std::string(1000, static_cast<char>('b' + 99 % 20)));
+}
 
 } // namespace
