@@ -7,12 +7,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QWidget>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +37,96 @@ constexpr int ReplyTimeoutMs = 2000;
 constexpr int RetryMs = 50;
 // A take-over of a lock file waits this long at most for another start's take-over to end.
 constexpr int GuardWaitMs = 1000;
+
+// A descriptor closed with its object.
+class TDescriptor
+{
+public:
+    explicit TDescriptor(int fd = -1) : FFd(fd) {}
+    ~TDescriptor()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TDescriptor(TDescriptor &&other) noexcept : FFd(other.Release()) {}
+    TDescriptor &operator=(TDescriptor &&other) noexcept
+    {
+        std::swap(FFd, other.FFd);
+        return *this;
+    }
+    int Fd() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd;
+};
+
+bool SocketAddress(const QByteArray &path, sockaddr_un &address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    return true;
+}
+
+// Waits up to ms for events on fd; false when the time ran out or the wait failed.
+bool WaitFor(int fd, short events, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        pollfd watch{fd, events, 0};
+        const int left = std::max(0, ms - static_cast<int>(waited.elapsed()));
+        const int ready = ::poll(&watch, 1, left);
+        if (ready > 0)
+            return true;
+        if (ready == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// A connection to the socket at path, or -1 when none listens there. A listener whose queue is
+// full is tried again for up to timeoutMs.
+TDescriptor ConnectTo(const QByteArray &path, int timeoutMs)
+{
+    sockaddr_un address{};
+    if (!SocketAddress(path, address))
+        return TDescriptor();
+    TDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.Fd() < 0)
+        return fd;
+    QElapsedTimer waited;
+    waited.start();
+    while (::connect(fd.Fd(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || waited.elapsed() >= timeoutMs)
+            return TDescriptor();
+        QThread::msleep(5);
+    }
+    return fd;
+}
+
+// Sends all of bytes, waiting as long as a reply may take; false if the other end went away.
+bool SendAll(int fd, const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n =
+            ::send(fd, bytes.constData() + sent, static_cast<std::size_t>(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent += n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN || !WaitFor(fd, POLLOUT, ReplyTimeoutMs))
+            return false;
+    }
+    return true;
+}
 
 // Only this user may have made or changed what is in the folder: theirs, and no one else may write.
 bool IsPrivateFolder(int fd)
@@ -272,86 +363,138 @@ bool ActivateRunningInstance(const QString &name, int waitMs)
 {
     if (name.isEmpty())
         return false;
-    QLocalSocket socket;
+    const QByteArray path = QFile::encodeName(name);
     QElapsedTimer waited;
     waited.start();
+    TDescriptor socket;
     for (;;) {
-        socket.connectToServer(name);
-        if (socket.waitForConnected(ConnectTimeoutMs))
+        socket = ConnectTo(path, ConnectTimeoutMs);
+        if (socket.Fd() >= 0)
             break;
         if (waited.elapsed() >= waitMs)
             return false;
         QThread::msleep(RetryMs);
     }
-    socket.write(ActivateLine);
-    socket.flush();
+    if (!SendAll(socket.Fd(), ActivateLine))
+        return false;
     // A hung first start's socket still takes the connection and the request: only its answer
     // tells it is there to show its window. One still reading its list answers once its event loop
     // runs, so the answer has what is left of the wait, and a moment at least.
     const qint64 replyBudget = std::max<qint64>(ReplyTimeoutMs, waitMs - waited.elapsed());
     QElapsedTimer replied;
     replied.start();
-    while (!socket.canReadLine()) {
+    QByteArray received;
+    while (!received.contains('\n')) {
         const qint64 left = replyBudget - replied.elapsed();
-        if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left)))
+        if (left <= 0 || !WaitFor(socket.Fd(), POLLIN, static_cast<int>(left)))
             return false;
+        char buffer[64];
+        const ssize_t n = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return false;
+        received.append(buffer, n);
     }
-    return socket.readLine() == ReplyLine;
+    return received.left(received.indexOf('\n') + 1) == ReplyLine;
 }
 
+// One start's request: read until its first line, answered if it asks for the window, then closed.
+class TInstanceServer::TClient : public QObject
+{
+public:
+    TClient(int fd, TInstanceServer *server)
+        : QObject(server), FFd(fd), FNotifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&FNotifier, &QSocketNotifier::activated, this, [this, server] { Read(*server); });
+    }
+
+private:
+    void Read(TInstanceServer &server)
+    {
+        for (;;) {
+            char buffer[64];
+            const ssize_t n = ::recv(FFd.Fd(), buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            if (n <= 0)
+                return Close();
+            FLine.append(buffer, n);
+            if (FLine.contains('\n'))
+                break;
+            // No request is this long: the line can't be the one asked for.
+            if (FLine.size() > ActivateLine.size())
+                return Close();
+        }
+        if (FLine.left(FLine.indexOf('\n') + 1) == ActivateLine) {
+            SendAll(FFd.Fd(), ReplyLine);
+            server.FOnActivate();
+        }
+        Close();
+    }
+
+    void Close()
+    {
+        FNotifier.setEnabled(false);
+        deleteLater();
+    }
+
+    const TDescriptor FFd;
+    QSocketNotifier FNotifier;
+    QByteArray FLine;
+};
+
 TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onActivate, QObject *parent)
-    : QObject(parent), FServer(new QLocalServer(this)), FOnActivate(std::move(onActivate))
+    : QObject(parent), FOnActivate(std::move(onActivate))
 {
     if (name.isEmpty())
         return;
-    // Qt removes the file of the name a server was bound to when it closes, even when a start that
-    // took a hung one's place listens there by then. So the socket is bound to a name of this
-    // process's own and renamed over the name: this also replaces a socket left from a start that
-    // died or hangs in one step, and the close removes the name only while it is still this one's.
+    // The socket is bound to a name of this process's own and renamed over the name: this replaces a
+    // socket left from a start that died or hangs in one step, and what this server leaves at its end
+    // is only ever its own socket (see the destructor).
     FPath = QFile::encodeName(name);
     const QByteArray bound = FPath + '.' + QByteArray::number(::getpid());
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(bound.size()) >= sizeof address.sun_path)
+    if (!SocketAddress(bound, address))
         return;
-    std::memcpy(address.sun_path, bound.constData(), static_cast<std::size_t>(bound.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    TDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.Fd() < 0)
         return;
     ::unlink(bound.constData());
     struct stat info = {};
     // This user only, as the folder.
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        ::chmod(bound.constData(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
-        ::rename(bound.constData(), FPath.constData()) != 0 || ::lstat(FPath.constData(), &info) != 0 ||
-        !FServer->listen(fd)) {
+    if (::bind(fd.Fd(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::chmod(bound.constData(), 0600) != 0 || ::listen(fd.Fd(), SOMAXCONN) != 0 ||
+        ::rename(bound.constData(), FPath.constData()) != 0 || ::lstat(FPath.constData(), &info) != 0) {
         ::unlink(bound.constData());
-        ::close(fd);
         return;
     }
     FDev = info.st_dev;
     FIno = info.st_ino;
-    connect(FServer, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *const client = FServer->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (!client->canReadLine())
-                    return;
-                const QByteArray line = client->readLine();
-                if (line == ActivateLine) {
-                    client->write(ReplyLine);
-                    FOnActivate();
-                }
-                client->disconnectFromServer();
-            });
+    FFd = fd.Release();
+    auto *const notifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        for (;;) {
+            const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return;
+            }
+            new TClient(client, this);
         }
     });
 }
 
 TInstanceServer::~TInstanceServer()
 {
-    if (!FServer->isListening())
+    if (FFd < 0)
         return;
+    // The notifiers and the requests' sockets go before the socket they watch or came in on.
+    qDeleteAll(findChildren<QObject *>(Qt::FindDirectChildrenOnly));
+    ::close(FFd);
     struct stat info = {};
     if (::lstat(FPath.constData(), &info) == 0 && info.st_dev == FDev && info.st_ino == FIno)
         ::unlink(FPath.constData());
@@ -359,7 +502,7 @@ TInstanceServer::~TInstanceServer()
 
 bool TInstanceServer::IsListening() const
 {
-    return FServer->isListening();
+    return FFd >= 0;
 }
 
 void BringToFront(QWidget *window)

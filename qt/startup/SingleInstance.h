@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 
-class QLocalServer;
 class QWidget;
 
 // One window per settings file: the first start listens on a local socket named for the file, and
@@ -74,8 +73,10 @@ public:
     bool IsListening() const;
 
 private:
-    QLocalServer *const FServer;
+    class TClient;
+
     const std::function<void()> FOnActivate;
+    int FFd = -1;
     // The socket file this server put at the name, removed at the end only if it is still there.
     QByteArray FPath;
     dev_t FDev = 0;

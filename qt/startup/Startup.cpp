@@ -2,6 +2,7 @@
 
 #include "qt/common/MessageBoxes.h"
 #include "qt/mainwindow/PellmoraUnit1.h"
+#include "qt/startup/DeferredIcons.h"
 #include "qt/startup/SingleInstance.h"
 #include "rules/Captions.h"
 #include "settings/Settings.h"
@@ -88,7 +89,11 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
     QApplication::setApplicationName(QString::fromUtf8(ApplicationTitle));
     if (beforeWindow)
         beforeWindow(app);
+    return RunPellmoraWindow();
+}
 
+int RunPellmoraWindow()
+{
     // A second start on the same settings file shows the first one's window and ends, reading nothing.
     // The first is the start that holds the claim; another waits a moment for it to listen.
     const QString instanceName = InstanceServerName(CurrentSettingsFilePath());
@@ -105,6 +110,8 @@ int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)>
     const auto makeUdpClient = []() -> std::unique_ptr<IDatagramSender> {
         return std::make_unique<TIdUDPClient>();
     };
+    // The menu bar's extension icon is read only if it is ever shown.
+    UseStyleWithDeferredIcons();
     if (!CreateForm1(makeUdpClient, boxes, &CurrentSettingsFilePath))
         return 1;
     Form1->show();

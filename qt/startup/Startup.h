@@ -21,6 +21,10 @@ class QWidget;
 // with (0 after a normal close).
 int RunPellmora(int argc, char **argv, const std::function<void(QApplication &)> &beforeWindow = {});
 
+// What RunPellmora runs once the application object exists and is named: the second start's check,
+// the main window and the event loop. Tests run it in an application object of their own.
+int RunPellmoraWindow();
+
 // Runs work once the shown top-level window's first frame is painted (or, for a window that is never
 // exposed, a second after this call), from the event loop: start-up work the first frame does not
 // need waits behind it.

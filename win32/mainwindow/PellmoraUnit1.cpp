@@ -54,6 +54,9 @@ void TForm1::RegisterWindowClass(HINSTANCE instance)
 TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, SettingsPathProvider settingsPath)
     : FInstance(instance), FSettingsPath(std::move(settingsPath))
 {
+    // The menu bar comes with the window, so the window is made at its size once, without the
+    // frame change and the layout again that a menu set afterwards costs.
+    CreateMenuBar();
     Form1 = this;
     FMakeUdpClient = &makeUdpClient;
     FDpi = GetDpiForSystem();
@@ -62,10 +65,14 @@ TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, Settin
     const std::wstring title = Utf8ToWide(ApplicationTitle);
     // No position is stored: the system chooses where the window comes up.
     CreateWindowExW(MainWindowExStyle, MainWindowClass, title.c_str(), MainWindowStyle, CW_USEDEFAULT,
-                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, MainMenu1,
                     instance, this);
     FMakeUdpClient = nullptr;
     if (!FHandle) {
+        // A window that failed its WM_CREATE took its menu with it.
+        if (IsMenu(MainMenu1))
+            DestroyMenu(MainMenu1);
+        MainMenu1 = nullptr;
         Form1 = nullptr;
         FCommands.reset();
         ListBox1.reset();
@@ -78,15 +85,27 @@ TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, Settin
     }
 
     // The layout's client size at the window's own DPI; a menu bar that wraps takes its room too.
-    ApplyDpi(GetDpiForWindow(FHandle));
+    // WM_CREATE set the fonts and the layout for the DPI the window has; each step below that would
+    // change nothing is left out, as under Wine each costs calls to the wineserver before the window
+    // shows.
+    if (const unsigned dpi = GetDpiForWindow(FHandle); dpi != FDpi)
+        ApplyDpi(dpi);
     const int width = ScaleToDpi(MainClientWidth, FDpi);
     const int height = ScaleToDpi(MainClientHeight, FDpi);
-    frame = {0, 0, width, height};
-    AdjustWindowRectExForDpi(&frame, MainWindowStyle, TRUE, MainWindowExStyle, FDpi);
-    SetWindowPos(FHandle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client{};
     GetClientRect(FHandle, &client);
+    if (client.right == width && client.bottom == height)
+        return;
+    frame = {0, 0, width, height};
+    AdjustWindowRectExForDpi(&frame, MainWindowStyle, TRUE, MainWindowExStyle, FDpi);
+    RECT window{};
+    GetWindowRect(FHandle, &window);
+    if (window.right - window.left != frame.right - frame.left ||
+        window.bottom - window.top != frame.bottom - frame.top) {
+        SetWindowPos(FHandle, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(FHandle, &client);
+    }
     if (client.right != width || client.bottom != height)
         SetWindowPos(FHandle, nullptr, 0, 0, frame.right - frame.left + width - client.right,
                      frame.bottom - frame.top + height - client.bottom,
@@ -130,17 +149,24 @@ void TForm1::CreateControls()
 void TForm1::CreateMenuBar()
 {
     MainMenu1 = CreateMenu();
-    for (const TMenuText &menu : MenuTexts) {
-        const HMENU popup = CreatePopupMenu();
-        for (int i = 0; i < menu.ItemCount; ++i) {
-            const TCommand command = menu.Items[i].Command;
-            const std::wstring caption = Utf8ToWide(CommandText(command).Caption);
-            AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(MenuItemId(command)), caption.c_str());
+    if (!MainMenu1)
+        throw EOutOfResources();
+    try {
+        for (const TMenuText &menu : MenuTexts) {
+            const HMENU popup = CreatePopupMenu();
+            for (int i = 0; i < menu.ItemCount; ++i) {
+                const TCommand command = menu.Items[i].Command;
+                const std::wstring caption = Utf8ToWide(CommandText(command).Caption);
+                AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(MenuItemId(command)), caption.c_str());
+            }
+            const std::wstring caption = Utf8ToWide(menu.Caption);
+            AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), caption.c_str());
         }
-        const std::wstring caption = Utf8ToWide(menu.Caption);
-        AppendMenuW(MainMenu1, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), caption.c_str());
+    } catch (...) {
+        DestroyMenu(MainMenu1);
+        MainMenu1 = nullptr;
+        throw;
     }
-    SetMenu(FHandle, MainMenu1);
 }
 
 void TForm1::ApplyDpi(unsigned dpi)
@@ -162,7 +188,15 @@ void TForm1::Anchor()
     RECT client{};
     GetClientRect(FHandle, &client);
     const TMainLayout layout = MainWindowLayout(client.right, client.bottom, FDpi);
-    const auto place = [](HWND control, const TRect &rect) {
+    // A control already in its place is left alone: the layout runs again for each WM_SIZE, also
+    // for the one the window's creation sends, and each move is a call to the wineserver under Wine.
+    const auto place = [this](HWND control, const TRect &rect) {
+        RECT now{};
+        GetWindowRect(control, &now);
+        MapWindowPoints(nullptr, FHandle, reinterpret_cast<POINT *>(&now), 2);
+        if (now.left == rect.Left && now.top == rect.Top && now.right - now.left == rect.Width &&
+            now.bottom - now.top == rect.Height)
+            return;
         SetWindowPos(control, nullptr, rect.Left, rect.Top, rect.Width, rect.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     };
@@ -369,7 +403,6 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             IdUDPClient1 = (*FMakeUdpClient)();
             FCommands = std::make_unique<TMainWindowCommands>(static_cast<IMainWindow &>(*this), *ListBox1,
                                                               *IdUDPClient1, FSettingsPath);
-            CreateMenuBar();
             ApplyDpi(GetDpiForWindow(FHandle));
         } catch (...) {
             FCreateError = std::current_exception();

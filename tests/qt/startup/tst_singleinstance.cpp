@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -77,6 +78,39 @@ int ListenWithoutAnswering(const QString &path)
         return -1;
     }
     return fd;
+}
+
+// A connection to the socket at path that sends bytes and stays open; -1 if none could be made.
+int ConnectAndSend(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(name.size()) >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the server sent on fd until it closed the connection, waiting up to a few seconds.
+QByteArray ReadUntilClosed(int fd)
+{
+    QByteArray all;
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[64];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+        all.append(buffer, n);
+    return n == 0 ? all : QByteArrayLiteral("(not closed)");
 }
 
 // The unprivileged user the child cases run as.
@@ -222,6 +256,34 @@ private slots:
         std::future<bool> second = ActivateFromAnotherThread(name);
         QTRY_COMPARE(activations, 1);
         QVERIFY(second.get());
+    }
+
+    // A connection that sends half a request, or another line, holds no one up: another's request
+    // is answered meanwhile, the other line is closed unanswered, and neither activates.
+    void requestsOtherThanActivateAreNotAnswered()
+    {
+        QTemporaryDir a;
+        const QString name = InstanceServerName(SettingsIn(a));
+        int activations = 0;
+        const TInstanceServer first(name, [&activations] { ++activations; });
+        QVERIFY(first.IsListening());
+
+        const int half = ConnectAndSend(name, "activ");
+        QVERIFY(half >= 0);
+        std::future<bool> asked = ActivateFromAnotherThread(name);
+        QTRY_COMPARE(activations, 1);
+        QVERIFY(asked.get());
+
+        const int other = ConnectAndSend(name, "activate now\n");
+        QVERIFY(other >= 0);
+        std::future<QByteArray> answer =
+            std::async(std::launch::async, [other] { return ReadUntilClosed(other); });
+        while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        QCOMPARE(answer.get(), QByteArray());
+        QCOMPARE(activations, 1);
+        ::close(other);
+        ::close(half);
     }
 
     // A lock file no running start holds is taken over, whatever is in it or at its name.
