@@ -73,6 +73,7 @@ TBytes ReferenceMac(const std::string &validUtf8)
         std::erase_if(digits, [](char32_t c) { return c == U':' || c == U'-' || c == U'.'; });
 
     TBytes mac;
+    mac.reserve(digits.size() / 2);
     for (std::size_t k = 0; k + 1 < digits.size(); k += 2) {
         const int high = HexValue(digits[k]);
         const int low = HexValue(digits[k + 1]);
