@@ -26,17 +26,17 @@ inline bool IsBlank(char c)
 }
 
 // How WriteString stores a value: one line (CR LF, CR, LF and NUL each become a blank), and a value
-// in matching quotes guarded by another pair.
+// in matching quotes guarded by another pair. Byte by byte, without a compare call per byte: the
+// fuzzer records each memcmp for its mutations, and these would fill its table with line ends.
 inline std::string StoredBytes(std::string_view value)
 {
     std::string oneLine;
+    oneLine.reserve(value.size() + 2);
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value.substr(i, 2) == "\r\n") {
-            oneLine += ' ';
+        const char c = value[i];
+        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
             ++i;
-        } else {
-            oneLine += value[i] == '\r' || value[i] == '\n' || value[i] == '\0' ? ' ' : value[i];
-        }
+        oneLine += c == '\r' || c == '\n' || c == '\0' ? ' ' : c;
     }
     if (oneLine.size() >= 2 && (oneLine.front() == '"' || oneLine.front() == '\'') &&
         oneLine.back() == oneLine.front())

@@ -86,24 +86,26 @@ std::string TrimBlanks(std::string_view bytes)
     return std::string(bytes);
 }
 
-// A line as its bytes and its line end: LF, CRLF, a lone CR, or none for a last line.
+// A line as its bytes and its line end: LF, CRLF, a lone CR, or none for a last line. Views into
+// the text split, so a file of many lines costs no copy of each.
 struct Line
 {
-    std::string text;
-    std::string eol;
+    std::string_view text;
+    std::string_view eol;
 };
 
-std::vector<Line> SplitLines(const std::string &bytes)
+std::vector<Line> SplitLines(std::string_view bytes)
 {
     std::vector<Line> lines;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         const std::size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string::npos) {
-            lines.push_back({bytes.substr(pos), ""});
+        if (end == std::string_view::npos) {
+            lines.push_back({bytes.substr(pos), {}});
             break;
         }
-        const std::size_t eolLength = bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        const std::size_t eolLength =
+            bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
         lines.push_back({bytes.substr(pos, end - pos), bytes.substr(end, eolLength)});
         pos = end + eolLength;
     }
@@ -184,26 +186,25 @@ private:
     {
         if (!SameEnd(i, j))
             return false;
-        const std::string &text = B[i].text;
+        const std::string_view text = B[i].text;
         const std::size_t bom = i == 0 && text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
         const std::size_t eq = text.find('=', bom);
-        if (eq == std::string::npos)
+        if (eq == std::string_view::npos)
             return false;
         const auto values = Values.find(AsciiLower(NameText(text.substr(bom, eq - bom))));
         if (values == Values.end())
             return false;
         // The line keeps its key as spelled, "=" and the blanks before the old value.
-        const std::string kept = text.substr(0, eq + 1);
+        const std::string_view kept = text.substr(0, eq + 1);
         if (!A[j].text.starts_with(kept))
             return false;
         return HoldsValue(A[j].text.substr(kept.size()), values->second);
     }
     // A value written over another keeps the blanks that stood before the old one.
-    static bool HoldsValue(const std::string &rest, const std::set<std::string> &values)
+    static bool HoldsValue(std::string_view rest, const std::set<std::string> &values)
     {
         for (const std::string &value : values) {
-            if (rest.ends_with(value) &&
-                TrimBlanks(std::string_view(rest).substr(0, rest.size() - value.size())).empty())
+            if (rest.ends_with(value) && TrimBlanks(rest.substr(0, rest.size() - value.size())).empty())
                 return true;
         }
         return false;
@@ -212,11 +213,11 @@ private:
     {
         if (A[j].eol.empty())
             return false;
-        const std::string &text = A[j].text;
+        const std::string_view text = A[j].text;
         if (Headers.contains(text))
             return true;
         const std::size_t eq = text.find('=');
-        if (eq == std::string::npos || eq == 0)
+        if (eq == std::string_view::npos || eq == 0)
             return false;
         const auto key = NewKeys.find(text.substr(0, eq));
         return key != NewKeys.end() && HoldsValue(text.substr(eq + 1), Values.at(key->second));
@@ -225,9 +226,9 @@ private:
     const std::vector<Line> &B;
     const std::vector<Line> &A;
     const std::size_t MostInserted;
-    std::set<std::string> Headers;
-    std::map<std::string, std::string> NewKeys;          // key as a write spelled it -> lower case
-    std::map<std::string, std::set<std::string>> Values; // lower-case key -> stored values
+    std::set<std::string, std::less<>> Headers;
+    std::map<std::string, std::string, std::less<>> NewKeys; // key as a write spelled it -> lower case
+    std::map<std::string, std::set<std::string>> Values;     // lower-case key -> stored values
 };
 
 } // namespace

@@ -26,6 +26,7 @@ int HexValue(char32_t c)
 std::u32string Units(const std::string &utf8)
 {
     std::u32string units;
+    units.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         const std::size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
@@ -41,12 +42,12 @@ std::u32string Units(const std::string &utf8)
     return units;
 }
 
-// The reading the header promises: the hand-written forms of six bytes, else one byte per pair of
-// units, 0 for a pair that isn't two hex digits, an odd last unit ignored. Bytes that are not
-// UTF-8 read as U+FFFD.
-TBytes ReferenceMac(const std::string &bytes)
+// The reading the header promises for text made well-formed UTF-8 (bytes that are not UTF-8 read
+// as U+FFFD): the hand-written forms of six bytes, else one byte per pair of units, 0 for a pair
+// that isn't two hex digits, an odd last unit ignored.
+TBytes ReferenceMac(const std::string &validUtf8)
 {
-    const std::u32string text = Units(ToValidUtf8(bytes));
+    const std::u32string text = Units(validUtf8);
     std::u32string digits = text;
     const auto count = [&text](char32_t c) { return std::count(text.begin(), text.end(), c); };
     const bool colons = text.size() == 17 && count(U':') == 5;
@@ -72,6 +73,7 @@ TBytes ReferenceMac(const std::string &bytes)
         std::erase_if(digits, [](char32_t c) { return c == U':' || c == U'-' || c == U'.'; });
 
     TBytes mac;
+    mac.reserve(digits.size() / 2);
     for (std::size_t k = 0; k + 1 < digits.size(); k += 2) {
         const int high = HexValue(digits[k]);
         const int low = HexValue(digits[k + 1]);
@@ -109,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(HexStringToMac(Lower(hex)) == bytes, "lower-case %s read differently",
                hex.substr(0, 100).c_str());
 
-    // The same bytes as text: as they are, and made well-formed UTF-8.
-    const std::string raw(reinterpret_cast<const char *>(data), size);
-    for (const std::string &text : {raw, ToValidUtf8(raw)}) {
+    // The same bytes as text: as they are, and made well-formed UTF-8. Both read as the same units,
+    // so the reference reads once.
+    const std::string_view raw(reinterpret_cast<const char *>(data), size);
+    const std::string valid = ToValidUtf8(raw);
+    const TBytes expected = ReferenceMac(valid);
+    for (const std::string_view text : {raw, std::string_view(valid)}) {
         const TBytes mac = HexStringToMac(text);
-        const TBytes expected = ReferenceMac(text);
         FUZZ_CHECK(mac == expected, "%s gave %s, expected %s", fuzz::Printable(text).c_str(),
                    Hex(mac).c_str(), Hex(expected).c_str());
     }

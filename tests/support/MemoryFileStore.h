@@ -12,6 +12,7 @@
 // Settings files held in memory, for fuzz targets and tests that check what is read and written
 // rather than the system's files. Stamps behave as the system's do: each file has an identity of
 // its own and each write a new time of change, so a save refuses another file or a changed one.
+// A file's stamp is made when it is written, not at each read: a fuzz input is read several times.
 class TMemoryFileStore : public IFileStore
 {
 public:
@@ -21,7 +22,7 @@ public:
         File &file = FFiles[path];
         file.bytes = std::move(bytes);
         file.inode = ++FClock;
-        file.modified = static_cast<std::int64_t>(++FClock);
+        Stamp(file);
     }
     void Remove(const std::filesystem::path &path) { FFiles.erase(path); }
     std::optional<std::string> Get(const std::filesystem::path &path) const
@@ -37,7 +38,7 @@ public:
         const auto it = FFiles.find(path);
         if (it == FFiles.end())
             return read;
-        read.stamp = StampOf(it->second);
+        read.stamp = it->second.stamp;
         if (read.stamp.size > MaxSettingsFileBytes) {
             read.failed = read.tooLarge = true;
             read.reason = TReadFailure::TooLarge;
@@ -61,8 +62,8 @@ public:
         if (it == FFiles.end())
             file.inode = ++FClock;
         file.bytes.assign(bytes);
-        file.modified = static_cast<std::int64_t>(++FClock);
-        return StampOf(file);
+        Stamp(file);
+        return file.stamp;
     }
 
 private:
@@ -70,18 +71,18 @@ private:
     {
         std::string bytes;
         std::uint64_t inode = 0;
-        std::int64_t modified = 0;
-    };
-    static TSettingsStamp StampOf(const File &file)
-    {
         TSettingsStamp stamp;
+    };
+    // A write: a new time of change.
+    void Stamp(File &file)
+    {
+        TSettingsStamp &stamp = file.stamp;
         stamp.known = stamp.existed = true;
         stamp.device = 1;
         stamp.inode = file.inode;
         stamp.size = static_cast<std::int64_t>(file.bytes.size());
-        stamp.modified = file.modified;
+        stamp.modified = static_cast<std::int64_t>(++FClock);
         stamp.hash = HashBytes(file.bytes);
-        return stamp;
     }
 
     std::map<std::filesystem::path, File> FFiles;
