@@ -16,7 +16,7 @@ source "$here/../support/wine/wine-ns.sh"
 inside() {
     local program=$1 driver=$2 state=$3 work=$4
     local first="" second=""
-    trap 'set +e; [[ -n $first ]] && kill -CONT "$first" 2>/dev/null; wine_session_stop' EXIT
+    trap 'set +e; [[ -n ${first:-} ]] && kill -CONT "$first" 2>/dev/null; wine_session_stop' EXIT
     wine_session_start "$state" "$work"
 
     drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
