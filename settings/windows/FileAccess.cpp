@@ -345,7 +345,9 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         // direct write would.
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
             return std::nullopt;
-        Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
+        // Deleting too, as the replace will: a file another program or save holds without sharing
+        // that fails here, before anything is made.
+        Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, ShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe.Valid())
             return std::nullopt;
@@ -396,9 +398,6 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         return std::nullopt;
     removeStaleTemporaries(prefix, base, tempPath.substr(prefix.size()));
     bool ok = writeAll(temp.Get(), bytes) && FlushFileBuffers(temp.Get());
-    ok = temp.Close() && ok;
-    if (ok && !exists)
-        ok = MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     // The old file is looked at once more, and held so that no one can rename another file over
     // it or remove it until it is replaced. A second name of ours keeps it through the replace, so
     // that a write in place by another program meanwhile is seen and its file put back. Where no
@@ -415,16 +414,20 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         }
         if (ok && beforeReplaceHook())
             beforeReplaceHook()();
-        // Let go, as a file open elsewhere can't be replaced. ReplaceFileW keeps the old file's
-        // attributes, owner and ACL.
-        kept.Close();
-        held.Close();
-        ok = ok && ReplaceFileW(target.c_str(), tempPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                nullptr, nullptr);
-        if (!ok && !keptPath.empty())
-            DeleteFileW(keptPath.c_str());
+    }
+    // The temporary file, open without sharing so that no other save takes its name for a killed
+    // save's, is let go only now, with the old file, as a file open elsewhere can't be replaced.
+    ok = temp.Close() && ok;
+    if (ok) {
+        // ReplaceFileW keeps the old file's attributes, owner and ACL; a new file just moves in, but
+        // not over a file that appeared since.
+        ok = exists ? ReplaceFileW(target.c_str(), tempPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                   nullptr, nullptr)
+                    : MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
     if (!ok) {
+        if (!keptPath.empty())
+            DeleteFileW(keptPath.c_str());
         DeleteFileW(tempPath.c_str());
         return std::nullopt;
     }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -433,6 +434,39 @@ TEST_F(SettingsWindowsTest, RenameOverTheFileDuringTheSaveIsRefused)
     EXPECT_EQ(LoadedRows(Path()), TRows{"two|" + MacToHexString(MacFor(2, 'N'))});
     EXPECT_EQ(ReadFile(FDir.FilePath("staged")), theirs);
     EXPECT_EQ(Entries(FDir.Path()), (std::vector<std::string>{"pellmora.INI", "staged"}));
+}
+
+// A second save of the file (another Pellmora reaching it through a link, say) in the middle of a
+// first one, which holds the old file: it fails with the message instead of having its list
+// replaced unseen by the first, and removes none of the first save's files.
+TEST_F(SettingsWindowsTest, SecondSaveDuringTheFirstFailsAndRemovesNothingOfIt)
+{
+    ASSERT_TRUE(WriteFile(Path(), "[Settings]\r\nComputerCount=0\r\n"));
+    TMemoryComputerList first;
+    const TSettingsStamp loaded = LoadComputers(first, Path());
+    TMemoryComputerList second;
+    first.Add("first", MacFor(1, 'F'));
+    second.Add("second", MacFor(2, 'S'));
+    std::string outcome = "the second save did not run";
+    bool inside = false;
+    {
+        const HookGuard hook([&] {
+            if (std::exchange(inside, true))
+                return;
+            outcome = "the second save reported success";
+            try {
+                SaveComputers(second, Path(), loaded);
+            } catch (const EIniFileException &e) {
+                outcome = e.Message() == PathUtf8(Path()) + " に書き込めません"
+                              ? ""
+                              : "message \"" + e.Message() + "\"";
+            }
+        });
+        SaveComputers(first, Path(), loaded);
+    }
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(LoadedRows(Path()), TRows{"first|" + MacToHexString(MacFor(1, 'F'))});
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
 }
 
 } // namespace
