@@ -426,7 +426,12 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
                     : MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
     if (!ok) {
-        if (!keptPath.empty())
+        // ReplaceFileW may fail having moved the old file off its name already; the kept one goes
+        // back there.
+        if (!keptPath.empty() && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND)
+            MoveFileExW(keptPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        else if (!keptPath.empty())
             DeleteFileW(keptPath.c_str());
         DeleteFileW(tempPath.c_str());
         return std::nullopt;
