@@ -219,6 +219,14 @@ HANDLE openHeld(const std::wstring &path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Whether no one holds the file open without sharing its deletion, which the replace needs.
+bool deletionShared(const std::wstring &path)
+{
+    const Handle file(
+        CreateFileW(path.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.Valid() || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
 // Gives the old file at target a second name, the first free fixed name besides the temporary
 // file's (a killed save's is taken over, as for the temporary file); none where the file system
 // has no links or every name is a running save's.
@@ -345,9 +353,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         // direct write would.
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
             return std::nullopt;
-        // Deleting too, as the replace will: a file another program or save holds without sharing
-        // that fails here, before anything is made.
-        Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, ShareAll, nullptr, OPEN_EXISTING,
+        Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe.Valid())
             return std::nullopt;
@@ -404,7 +410,9 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
     // link can be made (a file system without them), the look before is all.
     std::wstring keptPath;
     if (ok && exists) {
-        Handle held(openHeld(target));
+        // A file another program or save holds so fails now, before the look and the link.
+        ok = deletionShared(target);
+        Handle held(ok ? openHeld(target) : INVALID_HANDLE_VALUE);
         ok = held.Valid() && unchanged(held.Get(), reference, false);
         Handle kept(INVALID_HANDLE_VALUE);
         if (ok) {
