@@ -1,5 +1,6 @@
 // What only Windows does to the settings file: "\\" and the drive colon in paths, the read-only
-// attribute, files other programs hold open. Windows only.
+// attribute, files other programs hold open, another program's write or second save while a save
+// runs. Windows only.
 
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
