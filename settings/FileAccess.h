@@ -47,9 +47,10 @@ TFileRead ReadFileBytes(const std::filesystem::path &path);
 // when the path names something other than a regular file, this user may not write the file, the
 // owner or group can't be kept, the folder is not the one expected names (FolderServes), or the
 // file is no longer the one expected names (another file, or one where there was none, or none
-// where there was one; an unknown stamp checks nothing). On POSIX it also refuses, putting the
-// old file back, when another program wrote the old file in place during the save (its size, time
-// or, for a known stamp, bytes differ from expected's). Where no temporary file can be made beside
+// where there was one; an unknown stamp checks nothing). It also refuses, putting the old file
+// back, when another program wrote the old file in place during the save (its size, time or, for a
+// known stamp, bytes differ from expected's; on Windows only where the file system makes hard
+// links, else before the replace only). Where no temporary file can be made beside
 // a file this user may write (a folder that refuses new files), the file is written in place and
 // flushed: a crash during that write can leave it part new, part old. Temporary files of earlier
 // saves that were killed are removed; those of a save still running are not. Returns the stamp of

@@ -1,8 +1,10 @@
 #include "settings/FileAccess.h"
+#include "settings/windows/ReplaceHook.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,105 @@ std::optional<TSettingsStamp> writeInPlace(const std::wstring &target, std::stri
     return stamp;
 }
 
+// What the old file must still hold when it is replaced: what the load saw where it saw this file,
+// else what it held when the save opened it (then its bytes are not compared).
+struct TReference
+{
+    TSettingsStamp stamp;
+    bool hashKnown = false;
+};
+
+// Whether the open file is the reference's and still holds what it did: another program may have
+// written it in place since it was read. Its bytes are compared only where asked, as that reads
+// the file again.
+bool unchanged(HANDLE file, const TReference &reference, bool compareBytes)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    TSettingsStamp now;
+    fillStamp(now, info);
+    if (!now.SameFile(reference.stamp) || now.size != reference.stamp.size ||
+        now.modified != reference.stamp.modified)
+        return false;
+    if (!compareBytes || !reference.hashKnown)
+        return true;
+    std::string bytes(static_cast<std::size_t>(now.size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD n = 0;
+        if (!ReadFile(file, bytes.data() + done, chunk, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return HashBytes(bytes) == reference.stamp.hash;
+}
+
+// Opens a file to read, so that while it is open no one can remove it, rename another file over
+// it, or open it without sharing. Reading, as a share mode binds others only for an open that
+// reads, writes or deletes; NTFS may check sharing per name of a file, so each name is held.
+HANDLE openHeld(const std::wstring &path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether no one holds the file open without sharing its deletion, which the replace needs.
+bool deletionShared(const std::wstring &path)
+{
+    const Handle file(
+        CreateFileW(path.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.Valid() || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
+// Gives the old file at target a second name, the first free fixed name besides the temporary
+// file's (a killed save's is taken over, as for the temporary file); none where the file system
+// has no links or every name is a running save's.
+std::wstring linkOld(const std::wstring &target, const std::wstring &prefix, const std::wstring &base,
+                     std::size_t tempSlot)
+{
+    for (std::size_t slot = 0; slot < SlotDigits.size(); ++slot) {
+        const std::wstring name = prefix + temporaryName(base, slot);
+        for (int attempt = 0; slot != tempSlot && attempt < 2; ++attempt) {
+            if (CreateHardLinkW(name.c_str(), target.c_str(), nullptr))
+                return name;
+            if (GetLastError() != ERROR_ALREADY_EXISTS)
+                return {};
+            if (!DeleteFileW(name.c_str()))
+                break;
+        }
+    }
+    return {};
+}
+
+// After the replace: whether the old file kept at keptPath still holds what reference says, then
+// its name is removed; where another program wrote it in place meanwhile, it is put back over the
+// new file. A name another save took over since holds no file of ours: nothing to compare.
+bool keptUnchanged(const std::wstring &keptPath, const std::wstring &target, const TReference &reference)
+{
+    Handle kept(openHeld(keptPath));
+    BY_HANDLE_FILE_INFORMATION info;
+    TSettingsStamp keptStamp;
+    if (kept.Valid() && GetFileInformationByHandle(kept.Get(), &info))
+        fillStamp(keptStamp, info);
+    if (!keptStamp.SameFile(reference.stamp))
+        return true;
+    const bool same = unchanged(kept.Get(), reference, true);
+    kept.Close();
+    if (same)
+        DeleteFileW(keptPath.c_str());
+    else
+        MoveFileExW(keptPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return same;
+}
+
+std::function<void()> &beforeReplaceHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 TReadFailure failureFor(DWORD error, const std::filesystem::path &path)
 {
     switch (error) {
@@ -226,6 +327,11 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
     return read;
 }
 
+void SetBeforeReplaceHook(std::function<void()> hook)
+{
+    beforeReplaceHook() = std::move(hook);
+}
+
 std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes,
                                                     const TSettingsStamp &expected)
 {
@@ -241,6 +347,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         return std::nullopt;
     if (expected.known && exists != expected.existed)
         return std::nullopt;
+    TReference reference;
     if (exists) {
         // A replace would get past a read-only file or one this user may not write; refuse as a
         // direct write would.
@@ -252,12 +359,15 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
             return std::nullopt;
         // Only the file that was read is replaced, never one put at the path since.
         BY_HANDLE_FILE_INFORMATION info;
-        TSettingsStamp now;
         if (!GetFileInformationByHandle(probe.Get(), &info))
             return std::nullopt;
-        fillStamp(now, info);
-        if (expected.known && !now.SameFile(expected))
+        fillStamp(reference.stamp, info);
+        if (expected.known && !reference.stamp.SameFile(expected))
             return std::nullopt;
+        if (expected.known) {
+            reference.stamp = expected;
+            reference.hashKnown = true;
+        }
     }
 
     const std::size_t separator = target.find_last_of(L"\\/:");
@@ -265,9 +375,10 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
         separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);
     const std::wstring base = target.substr(separator == std::wstring::npos ? 0 : separator + 1);
     std::wstring tempPath;
+    std::size_t tempSlot = 0;
     Handle temp(INVALID_HANDLE_VALUE);
-    for (std::size_t slot = 0; slot < SlotDigits.size() && !temp.Valid(); ++slot) {
-        tempPath = prefix + temporaryName(base, slot);
+    for (; tempSlot < SlotDigits.size(); ++tempSlot) {
+        tempPath = prefix + temporaryName(base, tempSlot);
         for (int attempt = 0; attempt < 2 && !temp.Valid(); ++attempt) {
             // Write-through and a flush, so the data is on disk before the file takes the old one's
             // place.
@@ -286,11 +397,34 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
             if (!DeleteFileW(tempPath.c_str()))
                 break;
         }
+        if (temp.Valid())
+            break;
     }
     if (!temp.Valid())
         return std::nullopt;
     removeStaleTemporaries(prefix, base, tempPath.substr(prefix.size()));
     bool ok = writeAll(temp.Get(), bytes) && FlushFileBuffers(temp.Get());
+    // The old file is looked at once more, and held so that no one can rename another file over
+    // it or remove it until it is replaced. A second name of ours keeps it through the replace, so
+    // that a write in place by another program meanwhile is seen and its file put back. Where no
+    // link can be made (a file system without them), the look before is all.
+    std::wstring keptPath;
+    if (ok && exists) {
+        // A file another program or save holds so fails now, before the look and the link.
+        ok = deletionShared(target);
+        Handle held(ok ? openHeld(target) : INVALID_HANDLE_VALUE);
+        ok = held.Valid() && unchanged(held.Get(), reference, false);
+        Handle kept(INVALID_HANDLE_VALUE);
+        if (ok) {
+            keptPath = linkOld(target, prefix, base, tempSlot);
+            if (!keptPath.empty())
+                kept.Reset(openHeld(keptPath));
+        }
+        if (ok && beforeReplaceHook())
+            beforeReplaceHook()();
+    }
+    // The temporary file, open without sharing so that no other save takes its name for a killed
+    // save's, is let go only now, with the old file, as a file open elsewhere can't be replaced.
     ok = temp.Close() && ok;
     if (ok) {
         // ReplaceFileW keeps the old file's attributes, owner and ACL; a new file just moves in, but
@@ -300,9 +434,18 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
                     : MoveFileExW(tempPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     }
     if (!ok) {
+        // ReplaceFileW may fail having moved the old file off its name already; the kept one goes
+        // back there.
+        if (!keptPath.empty() && GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND)
+            MoveFileExW(keptPath.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        else if (!keptPath.empty())
+            DeleteFileW(keptPath.c_str());
         DeleteFileW(tempPath.c_str());
         return std::nullopt;
     }
+    if (!keptPath.empty() && !keptUnchanged(keptPath, target, reference))
+        return std::nullopt;
     TSettingsStamp stamp = writtenStamp(target, bytes);
     fillFolder(stamp, target);
     stamp.linked = isLink(path.native());

@@ -1,8 +1,10 @@
 // What only Windows does to the settings file: "\\" and the drive colon in paths, the read-only
-// attribute, files other programs hold open. Windows only.
+// attribute, files other programs hold open, another program's write or second save while a save
+// runs. Windows only.
 
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "settings/windows/ReplaceHook.h"
 
 #include "SettingsTestSupport.h"
 #include "tests/support/TempDirTest.h"
@@ -11,6 +13,13 @@
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -57,7 +66,10 @@ TEST_F(SettingsWindowsTest, ReadOnlyFileRefusesTheSave)
 }
 
 // A symbolic link to another file put at the path after the load: no answer to the question of
-// the change writes through it.
+// the change writes through it. Windows tells a link by its reparse point; under Wine neither its
+// own links nor a Unix link made beside the program show one (the only tell, the final path of an
+// open handle, differs from the path for plain files too, on mapped or subst drives), so the test
+// skips there.
 TEST_F(SettingsWindowsTest, LinkPutThereAfterTheLoadIsNeverWrittenThrough)
 {
     const std::string old = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n";
@@ -71,7 +83,8 @@ TEST_F(SettingsWindowsTest, LinkPutThereAfterTheLoadIsNeverWrittenThrough)
         GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
     const DWORD attributes = GetFileAttributesW(Path().c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        GTEST_SKIP() << "a symbolic link here shows no reparse point (Wine's), so it can't be told apart";
+        GTEST_SKIP() << "a symbolic link here shows no reparse point (Wine's, as a Unix link does under "
+                        "Wine), so it can't be told apart";
     list.Add("NAS", TBytes(6, 0x02));
     for (const TSaveMode mode : {TSaveMode::IfUnchanged, TSaveMode::Overwrite}) {
         try {
@@ -243,6 +256,218 @@ TEST_F(SettingsWindowsTest, FolderThatRefusesNewFilesIsSavedInPlace)
                                   "MacAddress=" +
                                   MacToHexString(MacFor(2, 'N')) + "\r\n");
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"pellmora.INI"});
+}
+
+// ---- Another program writes the file while the save runs ----
+
+struct InPlaceCase
+{
+    const char *name;
+    // The other program's file: the old one with find replaced by put, or put appended.
+    const char *find;
+    const char *put;
+    // It sets the time of the last write back, so only the bytes tell.
+    bool keepsTime;
+    // Fixed names that running saves hold open.
+    int namesHeld;
+};
+
+class WriteInPlaceDuringTheSave : public TempDirTest, public ::testing::WithParamInterface<InPlaceCase>
+{};
+
+// Unsets the hook however the test ends.
+struct HookGuard
+{
+    explicit HookGuard(std::function<void()> hook) { SetBeforeReplaceHook(std::move(hook)); }
+    ~HookGuard() { SetBeforeReplaceHook(nullptr); }
+    HookGuard(const HookGuard &) = delete;
+    HookGuard &operator=(const HookGuard &) = delete;
+};
+
+// The first fixed names, held open without sharing as running saves hold their temporary files.
+class HeldNames
+{
+public:
+    HeldNames(const std::filesystem::path &dir, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = ".pellmora.INI.new-" + std::to_string(i);
+            const HANDLE file = CreateFileW((dir / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                FHandles.push_back(file);
+                FNames.push_back(name);
+            }
+        }
+    }
+    ~HeldNames()
+    {
+        for (const HANDLE file : FHandles)
+            CloseHandle(file);
+    }
+    HeldNames(const HeldNames &) = delete;
+    HeldNames &operator=(const HeldNames &) = delete;
+    const std::vector<std::string> &Names() const { return FNames; }
+
+private:
+    std::vector<HANDLE> FHandles;
+    std::vector<std::string> FNames;
+};
+
+// Between the save's last look at the old file and the replace, another program writes the file
+// in place: its file is put back and asked about, never lost, and the save over it then keeps its
+// change beside our list.
+TEST_P(WriteInPlaceDuringTheSave, IsKeptAndAskedAbout)
+{
+    const InPlaceCase &c = GetParam();
+    const std::string old = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n"
+                            "MacAddress=010101010101\r\n[Other]\r\nkeep=me\r\n";
+    std::string theirs = old;
+    if (*c.find)
+        theirs.replace(theirs.find(c.find), std::string_view(c.find).size(), c.put);
+    else
+        theirs += c.put;
+    ASSERT_TRUE(WriteFile(Path(), old));
+    const std::uint64_t index = FileIndex(Path());
+    const HeldNames held(FDir.Path(), c.namesHeld);
+    ASSERT_EQ(static_cast<int>(held.Names().size()), c.namesHeld);
+    std::vector<std::string> expectedNames = held.Names();
+    expectedNames.push_back("pellmora.INI");
+    std::sort(expectedNames.begin(), expectedNames.end());
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, Path());
+    list.Add("two", MacFor(2, 'N'));
+
+    std::string wrote = "the other program did not write";
+    const HookGuard hook([&] {
+        if (wrote.empty())
+            return;
+        const HANDLE file =
+            CreateFileW(Path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        FILETIME time{};
+        DWORD written = 0;
+        if (file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &time) &&
+            ::WriteFile(file, theirs.data(), static_cast<DWORD>(theirs.size()), &written, nullptr) &&
+            written == theirs.size() && SetEndOfFile(file) &&
+            (!c.keepsTime || SetFileTime(file, nullptr, nullptr, &time)))
+            wrote.clear();
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    });
+    std::string outcome = "the save reported success";
+    try {
+        SaveComputers(list, Path(), loaded);
+    } catch (const ESettingsChanged &e) {
+        outcome = e.Message() == ChangedQuestion(Path()) ? "" : "message \"" + e.Message() + "\"";
+    } catch (const Exception &e) {
+        outcome = std::string(e.ClassName()) + ": " + e.Message();
+    }
+    ASSERT_EQ(wrote, "");
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(ReadFile(Path()), theirs) << "the other program's change was lost";
+    EXPECT_EQ(FileIndex(Path()), index) << "the other program's file is not the one at the path";
+    EXPECT_EQ(Entries(FDir.Path()), expectedNames);
+
+    SaveComputers(list, Path(), loaded, TSaveMode::Overwrite);
+    EXPECT_EQ(LoadedRows(Path()), (TRows{"old|010101010101", "two|" + MacToHexString(MacFor(2, 'N'))}));
+    const std::string put = c.put;
+    const TIniFile ini(Path());
+    if (*c.find)
+        EXPECT_EQ(ini.ReadString("Other", "keep", ""), put.substr(put.find('=') + 1));
+    else
+        EXPECT_EQ(ini.ReadString("Theirs", "key", ""), "value");
+    EXPECT_EQ(Entries(FDir.Path()), expectedNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteInPlaceDuringTheSave,
+                         ::testing::Values(InPlaceCase{"appended", "", "[Theirs]\r\nkey=value\r\n", false, 0},
+                                           InPlaceCase{"same size and time", "keep=me", "keep=us", true, 0},
+                                           InPlaceCase{"two other saves running", "",
+                                                       "[Theirs]\r\nkey=value\r\n", false, 2}),
+                         RowName());
+
+// A save stopped between its last look at the old file and the replace, as a kill there would stop
+// it: the old file stays whole at its name, and the next save takes over the names it left.
+TEST_F(SettingsWindowsTest, SaveStoppedBeforeTheReplaceLeavesTheOldFile)
+{
+    const std::string old = "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=old\r\n"
+                            "MacAddress=010101010101\r\n";
+    ASSERT_TRUE(WriteFile(Path(), old));
+    const std::uint64_t index = FileIndex(Path());
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, Path());
+    list.Add("two", MacFor(2, 'N'));
+    {
+        const HookGuard hook([] { throw std::runtime_error("stopped before the replace"); });
+        EXPECT_THROW(SaveComputers(list, Path(), loaded), std::runtime_error);
+    }
+    EXPECT_EQ(ReadFile(Path()), old);
+    EXPECT_EQ(FileIndex(Path()), index);
+    for (const std::string &name : Entries(FDir.Path()))
+        EXPECT_TRUE(name == "pellmora.INI" || name.starts_with(".pellmora.INI.new-")) << name;
+
+    SaveComputers(list, Path(), loaded);
+    EXPECT_EQ(LoadedRows(Path()), (TRows{"old|010101010101", "two|" + MacToHexString(MacFor(2, 'N'))}));
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
+}
+
+// Another program renames its own file over the settings file between the save's last look and the
+// replace: the old file is held then, so the rename is refused rather than its file replaced
+// unseen, and the save goes on.
+TEST_F(SettingsWindowsTest, RenameOverTheFileDuringTheSaveIsRefused)
+{
+    const std::string old = "[Settings]\r\nComputerCount=0\r\n";
+    const std::string theirs = "[Theirs]\r\nkey=value\r\n";
+    ASSERT_TRUE(WriteFile(Path(), old));
+    ASSERT_TRUE(WriteFile(FDir.FilePath("staged"), theirs));
+    TMemoryComputerList list;
+    const TSettingsStamp loaded = LoadComputers(list, Path());
+    list.Add("two", MacFor(2, 'N'));
+    bool renamed = false;
+    {
+        const HookGuard hook([&] {
+            renamed = MoveFileExW(FDir.FilePath("staged").c_str(), Path().c_str(), MOVEFILE_REPLACE_EXISTING);
+        });
+        SaveComputers(list, Path(), loaded);
+    }
+    EXPECT_FALSE(renamed) << "another program's file was renamed over the one being replaced";
+    EXPECT_EQ(LoadedRows(Path()), TRows{"two|" + MacToHexString(MacFor(2, 'N'))});
+    EXPECT_EQ(ReadFile(FDir.FilePath("staged")), theirs);
+    EXPECT_EQ(Entries(FDir.Path()), (std::vector<std::string>{"pellmora.INI", "staged"}));
+}
+
+// A second save of the file (another Pellmora reaching it through a link, say) in the middle of a
+// first one, which holds the old file: it fails with the message instead of having its list
+// replaced unseen by the first, and removes none of the first save's files.
+TEST_F(SettingsWindowsTest, SecondSaveDuringTheFirstFailsAndRemovesNothingOfIt)
+{
+    ASSERT_TRUE(WriteFile(Path(), "[Settings]\r\nComputerCount=0\r\n"));
+    TMemoryComputerList first;
+    const TSettingsStamp loaded = LoadComputers(first, Path());
+    TMemoryComputerList second;
+    first.Add("first", MacFor(1, 'F'));
+    second.Add("second", MacFor(2, 'S'));
+    std::string outcome = "the second save did not run";
+    bool inside = false;
+    {
+        const HookGuard hook([&] {
+            if (std::exchange(inside, true))
+                return;
+            outcome = "the second save reported success";
+            try {
+                SaveComputers(second, Path(), loaded);
+            } catch (const EIniFileException &e) {
+                outcome = e.Message() == PathUtf8(Path()) + " に書き込めません"
+                              ? ""
+                              : "message \"" + e.Message() + "\"";
+            }
+        });
+        SaveComputers(first, Path(), loaded);
+    }
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(LoadedRows(Path()), TRows{"first|" + MacToHexString(MacFor(1, 'F'))});
+    EXPECT_EQ(Entries(FDir.Path()), std::vector<std::string>{"pellmora.INI"});
 }
 
 } // namespace
