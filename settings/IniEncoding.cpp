@@ -150,22 +150,28 @@ std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size
         ++from;
     while (to > from && IsIniBlank(bytes[to - 1]))
         --to;
-    // Any byte of 80 or more, and any 00 byte: eight bytes at a time, then one by one.
+    // Any byte of 80 or more, and any 00 byte: eight bytes at a time, the last eight read where
+    // they end (over bytes already seen), so a short value takes no loop of single bytes.
     constexpr std::uint64_t Ones = 0x0101010101010101u;
     constexpr std::uint64_t Highs = 0x8080808080808080u;
     std::uint64_t any = 0;
     std::uint64_t nul = 0;
-    std::size_t i = from;
-    for (; to - i >= 8; i += 8) {
+    const auto take = [&](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
+        std::memcpy(&word, bytes.data() + at, sizeof word);
         any |= word;
         nul |= (word - Ones) & ~word & Highs;
-    }
-    for (; i < to; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        any |= c;
-        nul |= c == 0 ? Highs : 0;
+    };
+    if (to - from >= 8) {
+        for (std::size_t i = from; to - i > 8; i += 8)
+            take(i);
+        take(to - 8);
+    } else {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            any |= c;
+            nul |= c == 0 ? Highs : 0;
+        }
     }
     if (nul != 0)
         return IniTextAsUtf8(IniValueText(bytes), max);

@@ -80,11 +80,12 @@ TMacBytes HexStringToMac(std::string_view text)
     // Stored text is hex digits alone: each byte is one unit, so no copy is needed to read it.
     TMacBytes mac(text.size() / 2);
     int bad = text.size() % 2 != 0 ? HexByteValues[static_cast<unsigned char>(text.back())] : 0;
+    std::uint8_t *const out = mac.data();
     for (std::size_t k = 0; k < mac.size(); ++k) {
         const int high = HexByteValues[static_cast<unsigned char>(text[2 * k])];
         const int low = HexByteValues[static_cast<unsigned char>(text[2 * k + 1])];
         bad |= high | low;
-        mac[k] = static_cast<std::uint8_t>((high & 0x0F) << 4 | (low & 0x0F));
+        out[k] = static_cast<std::uint8_t>((high & 0x0F) << 4 | (low & 0x0F));
     }
     if (bad >= 0)
         return mac;
