@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Bytes.h"
+#include "core/MacBytes.h"
 
 #include <string>
 
@@ -8,6 +8,6 @@
 // from a hand-edited file may hold more or fewer than six. ComputerName is UTF-8.
 struct TComputerInfo
 {
-    TBytes MacAddress;
+    TMacBytes MacAddress;
     std::string ComputerName;
 };

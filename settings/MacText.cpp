@@ -63,7 +63,7 @@ bool isHandWritten(const std::u32string &t)
 
 } // namespace
 
-std::string MacToHexString(const TBytes &mac)
+std::string MacToHexString(std::span<const std::uint8_t> mac)
 {
     static constexpr char Digits[] = "0123456789ABCDEF";
     std::string hex(2 * mac.size(), '\0');
@@ -75,16 +75,17 @@ std::string MacToHexString(const TBytes &mac)
     return hex;
 }
 
-TBytes HexStringToMac(std::string_view text)
+TMacBytes HexStringToMac(std::string_view text)
 {
     // Stored text is hex digits alone: each byte is one unit, so no copy is needed to read it.
-    TBytes mac(text.size() / 2);
+    TMacBytes mac(text.size() / 2);
     int bad = text.size() % 2 != 0 ? HexByteValues[static_cast<unsigned char>(text.back())] : 0;
+    std::uint8_t *const out = mac.data();
     for (std::size_t k = 0; k < mac.size(); ++k) {
         const int high = HexByteValues[static_cast<unsigned char>(text[2 * k])];
         const int low = HexByteValues[static_cast<unsigned char>(text[2 * k + 1])];
         bad |= high | low;
-        mac[k] = static_cast<std::uint8_t>((high & 0x0F) << 4 | (low & 0x0F));
+        out[k] = static_cast<std::uint8_t>((high & 0x0F) << 4 | (low & 0x0F));
     }
     if (bad >= 0)
         return mac;

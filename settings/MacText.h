@@ -1,6 +1,9 @@
 #pragma once
 
-#include "core/Bytes.h"
+#include "core/MacBytes.h"
+
+#include <cstdint>
+#include <span>
 
 #include <string>
 #include <string_view>
@@ -9,9 +12,10 @@
 // reads back as bytes.
 
 // Two upper-case hex digits per byte, no separators; empty for no bytes.
-std::string MacToHexString(const TBytes &mac);
+std::string MacToHexString(std::span<const std::uint8_t> mac);
 // (length / 2) bytes, length counted in characters, from pairs of hex digits of either case; an
 // odd last character is ignored.
 // "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
 // A pair that is not two hex digits gives the byte 0.
-TBytes HexStringToMac(std::string_view text);
+// Made where a record keeps it, so a stored address takes no heap block of its own.
+TMacBytes HexStringToMac(std::string_view text);

@@ -125,10 +125,10 @@ std::string_view valueText(std::string_view bytes, std::uint32_t begin, std::uin
 {
     if (begin == EntryValues::Absent)
         return {};
-    const std::string_view text = IniValueText(bytes.substr(begin, end - begin));
-    if (const std::optional<std::string_view> same = IniTextAsUtf8(text, MaxIniValueBytes))
+    const std::string_view raw = bytes.substr(begin, end - begin);
+    if (const std::optional<std::string_view> same = IniValueAsUtf8(raw, MaxIniValueBytes))
         return *same;
-    decoded = IniTextToUtf8(text, MaxIniValueBytes, form);
+    decoded = IniTextToUtf8(IniValueText(raw), MaxIniValueBytes, form);
     return decoded;
 }
 

@@ -1,5 +1,8 @@
 #include "settings/IniFile.h"
 
+#include "settings/IniEncoding.h"
+#include "settings/IniValue.h"
+
 #include "SettingsTestSupport.h"
 #include "tests/support/LegacyCodePage.h"
 #include "tests/support/TempDirTest.h"
@@ -278,6 +281,42 @@ TEST_F(IniFileTest, NamesDifferingOutsideLettersStayApart)
         EXPECT_EQ(written.ReadString(names[i], names[i], Def), std::to_string(i));
     EXPECT_EQ(written.ReadSections(), names);
 }
+
+// ---- A value read in one pass ----
+
+struct ValueCase
+{
+    const char *name;
+    std::string bytes;
+    std::size_t max;
+};
+
+class ValueAsUtf8 : public ::testing::TestWithParam<ValueCase>
+{};
+
+// The load's one pass gives what the value's rule and the UTF-8 check give one after the other.
+TEST_P(ValueAsUtf8, AsTheRulesInTurn)
+{
+    const ValueCase &c = GetParam();
+    EXPECT_EQ(IniValueAsUtf8(c.bytes, c.max), IniTextAsUtf8(IniValueText(c.bytes), c.max));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ValueAsUtf8,
+    ::testing::Values(ValueCase{"empty", "", 10}, ValueCase{"blanks only", " \t\v\f\x1a ", 10},
+                      ValueCase{"plain", "001B213A4F5C", 100},
+                      ValueCase{"blanks around", " \tpc 1 \x1a", 100},
+                      ValueCase{"double quotes", " \"a b\" ", 100}, ValueCase{"single quotes", "'x'", 100},
+                      ValueCase{"one quote", "\"", 100}, ValueCase{"unmatched quotes", "\"a'", 100},
+                      ValueCase{"quotes inside", "a\"b\"", 100}, ValueCase{"nul cuts", "ab\0cd"s, 100},
+                      ValueCase{"nul after a blank", "\"a\" \0\""s, 100},
+                      ValueCase{"nul first", "\0abc"s, 100}, ValueCase{"utf-8", " \"会議室のPC\" ", 100},
+                      ValueCase{"utf-8 cut inside a character", "ab\xE4\xBC\x9A", 3},
+                      ValueCase{"not utf-8", "\x89\xEF", 100},
+                      ValueCase{"not utf-8 after a nul", "a\0\x89"s, 100},
+                      ValueCase{"ascii cut", "abcdef", 4}, ValueCase{"quoted and cut", "'abcdef'", 4},
+                      ValueCase{"del and controls", "\x7f\x01\x1f", 100}),
+    RowName());
 
 // ---- Cutting long values ----
 
