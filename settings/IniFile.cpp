@@ -32,9 +32,10 @@ std::string_view storedValue(std::string_view value, std::string &buffer)
     return buffer;
 }
 
-// ASCII without control characters: on one line, and stored as it is on every system and in every
-// form of file. Eight bytes at a time: a byte at or past 0x80 has its high bit set, and one below
-// 0x20 sets it when 0x20 is taken off (the lowest such byte borrows from nothing before it).
+// ASCII from the space on (no line break, no NUL): on one line, and stored as it is on every system
+// and in every form of file. Eight bytes at a time: a byte at or past 0x80 has its high bit set, and
+// one below 0x20 sets it when 0x20 is taken off (the lowest such byte borrows from nothing before
+// it).
 bool isPlainAscii(std::string_view text)
 {
     constexpr std::uint64_t Ones = 0x0101010101010101u;
