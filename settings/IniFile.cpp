@@ -39,16 +39,22 @@ std::string_view storedValue(std::string_view value, std::string &buffer)
 bool isPlainAscii(std::string_view text)
 {
     constexpr std::uint64_t Ones = 0x0101010101010101u;
-    std::uint64_t bad = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
+    const auto badIn = [&text](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        bad |= word | (word - 0x20 * Ones);
-    }
-    for (; i < text.size(); ++i) {
-        const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(text[i]));
-        bad |= byte | (byte - 0x20);
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return word | (word - 0x20 * Ones);
+    };
+    std::uint64_t bad = 0;
+    if (text.size() >= 8) {
+        for (std::size_t i = 0; i + 8 < text.size(); i += 8)
+            bad |= badIn(i);
+        // The last eight bytes, over some already looked at.
+        bad |= badIn(text.size() - 8);
+    } else {
+        for (const char c : text) {
+            const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(c));
+            bad |= byte | (byte - 0x20);
+        }
     }
     return (bad & 0x80 * Ones) == 0;
 }
