@@ -9,6 +9,9 @@
 #include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 bool isQuoted(std::string_view text)
@@ -27,6 +30,33 @@ std::string_view storedValue(std::string_view value, std::string &buffer)
     if (isQuoted(buffer))
         buffer = '"' + buffer + '"';
     return buffer;
+}
+
+// ASCII from the space on (no line break, no NUL): on one line, and stored as it is on every system
+// and in every form of file. Eight bytes at a time: a byte at or past 0x80 has its high bit set, and
+// one below 0x20 sets it when 0x20 is taken off (the lowest such byte borrows from nothing before
+// it).
+bool isPlainAscii(std::string_view text)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    const auto badIn = [&text](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return word | (word - 0x20 * Ones);
+    };
+    std::uint64_t bad = 0;
+    if (text.size() >= 8) {
+        for (std::size_t i = 0; i + 8 < text.size(); i += 8)
+            bad |= badIn(i);
+        // The last eight bytes, over some already looked at.
+        bad |= badIn(text.size() - 8);
+    } else {
+        for (const char c : text) {
+            const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(c));
+            bad |= byte | (byte - 0x20);
+        }
+    }
+    return (bad & 0x80 * Ones) == 0;
 }
 
 const char *reasonText(TReadFailure reason)
@@ -144,6 +174,13 @@ const TIniFileForm &TIniFile::Form() const
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     Data &data = Loaded();
+    // A save's names and nearly all its values go on as they are, without a look at each one's
+    // form.
+    if (isPlainAscii(section) && isPlainAscii(key) && isPlainAscii(value) && !isQuoted(value)) {
+        data.Lines().Set(section, key, value);
+        data.changed = true;
+        return;
+    }
     std::string sectionBuffer, keyBuffer, valueBuffer, storedBuffer;
     data.Lines().Set(Utf8ToIniText(section, data.form, sectionBuffer),
                      Utf8ToIniText(key, data.form, keyBuffer),

@@ -65,14 +65,21 @@ bool isHandWritten(const std::u32string &t)
 
 std::string MacToHexString(std::span<const std::uint8_t> mac)
 {
+    std::string hex;
+    MacToHexString(mac, hex);
+    return hex;
+}
+
+std::string_view MacToHexString(std::span<const std::uint8_t> mac, std::string &buffer)
+{
     static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string hex(2 * mac.size(), '\0');
-    char *out = hex.data();
+    buffer.resize(2 * mac.size());
+    char *out = buffer.data();
     for (const std::uint8_t b : mac) {
         *out++ = Digits[b >> 4];
         *out++ = Digits[b & 0x0F];
     }
-    return hex;
+    return buffer;
 }
 
 TMacBytes HexStringToMac(std::string_view text)

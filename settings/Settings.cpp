@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -40,22 +41,27 @@ int entryNumber(std::string_view section)
     return n <= INT_MAX ? static_cast<int>(n) : 0;
 }
 
-// Makes section "ComputerInfo<n>" for n >= 1. Reusing one string keeps naming an entry free of
-// allocations.
-void setEntrySection(std::string &section, int n)
+// Section "ComputerInfo<n>" for n >= 1, made where the prefix already stands: naming an entry
+// allocates and copies nothing but its digits.
+class TEntrySection
 {
-    if (!section.starts_with(EntryPrefix)) {
-        section.reserve(EntryPrefix.size() + 10);
-        section.assign(EntryPrefix);
+public:
+    TEntrySection() { std::memcpy(FText, EntryPrefix.data(), EntryPrefix.size()); }
+    std::string_view For(int n)
+    {
+        char digits[10];
+        int length = 0;
+        for (auto v = static_cast<unsigned>(n); v != 0 || length == 0; v /= 10)
+            digits[length++] = static_cast<char>('0' + v % 10);
+        char *out = FText + EntryPrefix.size();
+        while (length > 0)
+            *out++ = digits[--length];
+        return {FText, static_cast<std::size_t>(out - FText)};
     }
-    section.resize(EntryPrefix.size());
-    char digits[10];
-    int length = 0;
-    for (auto v = static_cast<unsigned>(n); v != 0 || length == 0; v /= 10)
-        digits[length++] = static_cast<char>('0' + v % 10);
-    while (length > 0)
-        section += digits[--length];
-}
+
+private:
+    char FText[EntryPrefix.size() + 10];
+};
 
 } // namespace
 
@@ -249,12 +255,13 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
         ini.DiscardContents();
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
-    std::string section;
+    TEntrySection entry;
+    std::string mac;
     for (int i = 0; i < count; ++i) {
         const TComputerInfo *info = list.Record(i);
-        setEntrySection(section, i + 1);
+        const std::string_view section = entry.For(i + 1);
         ini.WriteString(section, NameKey, info ? std::string_view(info->ComputerName) : std::string_view());
-        ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress) : std::string());
+        ini.WriteString(section, MacKey, info ? MacToHexString(info->MacAddress, mac) : std::string_view());
     }
     ini.UpdateFile();
     return ini.Stamp();

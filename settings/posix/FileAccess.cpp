@@ -1,8 +1,10 @@
 #include "settings/FileAccess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -247,18 +249,41 @@ bool unchanged(int fd, const TReference &reference, bool compareBytes, std::stri
         return false;
     if (!compareBytes || !reference.hashKnown)
         return true;
-    // Every byte is read over, so none is set first.
     const auto size = static_cast<std::size_t>(now.size);
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, buffer.get() + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
+    const auto readAt = [fd](char *to, std::size_t count, std::size_t at) {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd, to + done, count - done, static_cast<off_t>(at + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    // A file that holds what was written (a save over the same list) is compared with it block by
+    // block, so no buffer of its size is made and touched; equal bytes have the written bytes' hash.
+    if (holdsWritten && written.size() == size) {
+        char block[65536];
+        bool same = true;
+        for (std::size_t at = 0; at < size && same; at += sizeof block) {
+            const std::size_t count = std::min(sizeof block, size - at);
+            if (!readAt(block, count, at))
+                return false;
+            same = std::memcmp(block, written.data() + at, count) == 0;
+        }
+        if (same) {
+            if (HashBytes(written) != reference.stamp.hash)
+                return false;
+            *holdsWritten = true;
+            return true;
+        }
     }
+    // Every byte is read over, so none is set first.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    if (!readAt(buffer.get(), size, 0))
+        return false;
     const std::string_view bytes(buffer.get(), size);
     if (HashBytes(bytes) != reference.stamp.hash)
         return false;

@@ -487,6 +487,24 @@ INSTANTIATE_TEST_SUITE_P(
             "new-file.expected.ini",
             false,
             true},
+        // Around what is stored without a look at its form: control characters, quotes, and line
+        // breaks in the first, the second and only the last eight bytes.
+        WriteCase{"new file, values at the edges of plain ASCII",
+                  "",
+                  {{"S", "k1", "a\tb"},
+                   {"S", "k2",
+                    "a\x1F"
+                    "b"},
+                   {"S", "k3", "a\x7F"},
+                   {"S", "k4", "'q'"},
+                   {"S", "k5", "abcdefgh\nijklmnop"},
+                   {"S", "k6", "0123456\rx"},
+                   {"S", "k7", "~ !"},
+                   {"S", "k8", "abcdefghi\nj"}},
+                  "[S]\nk1=a\tb\nk2=a\x1F"
+                  "b\nk3=a\x7F\nk4=\"'q'\"\nk5=abcdefgh ijklmnop\nk6=0123456 x\nk7=~ !\nk8=abcdefghi j\n",
+                  true,
+                  true},
         WriteCase{
             "CR-only file",
             "; mine\r[Settings]\rComputerCount=1\r[Other]\rk=v",

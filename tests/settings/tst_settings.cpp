@@ -96,6 +96,9 @@ class MacToHex : public ::testing::TestWithParam<MacCase>
 TEST_P(MacToHex, Writes)
 {
     EXPECT_EQ(MacToHexString(GetParam().mac), GetParam().text);
+    // Into a buffer an earlier, longer address left text in.
+    std::string buffer = "00112233445566778899AABBCCDDEEFF";
+    EXPECT_EQ(MacToHexString(GetParam().mac, buffer), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MacToHex,
