@@ -144,12 +144,7 @@ std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t
 std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size_t max)
 {
     // Nearly every value a load reads: blanks and quotes taken off, no NUL to cut at, ASCII.
-    std::size_t from = 0;
-    std::size_t to = bytes.size();
-    while (from < to && IsIniBlank(bytes[from]))
-        ++from;
-    while (to > from && IsIniBlank(bytes[to - 1]))
-        --to;
+    const std::string_view trimmed = TrimIniBlanks(bytes);
     // Any byte of 80 or more, and any 00 byte: eight bytes at a time, the last eight read where
     // they end (over bytes already seen), so a short value takes no loop of single bytes.
     constexpr std::uint64_t Ones = 0x0101010101010101u;
@@ -158,26 +153,24 @@ std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size
     std::uint64_t nul = 0;
     const auto take = [&](std::size_t at) {
         std::uint64_t word;
-        std::memcpy(&word, bytes.data() + at, sizeof word);
+        std::memcpy(&word, trimmed.data() + at, sizeof word);
         any |= word;
         nul |= (word - Ones) & ~word & Highs;
     };
-    if (to - from >= 8) {
-        for (std::size_t i = from; to - i > 8; i += 8)
+    if (trimmed.size() >= 8) {
+        for (std::size_t i = 0; trimmed.size() - i > 8; i += 8)
             take(i);
-        take(to - 8);
+        take(trimmed.size() - 8);
     } else {
-        for (std::size_t i = from; i < to; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
+        for (const char byte : trimmed) {
+            const auto c = static_cast<unsigned char>(byte);
             any |= c;
             nul |= c == 0 ? Highs : 0;
         }
     }
     if (nul != 0)
         return IniTextAsUtf8(IniValueText(bytes), max);
-    std::string_view value = bytes.substr(from, to - from);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        value = value.substr(1, value.size() - 2);
+    const std::string_view value = IsQuotedIniText(trimmed) ? trimmed.substr(1, trimmed.size() - 2) : trimmed;
     if ((any & Highs) == 0)
         return value.substr(0, max);
     return IniTextAsUtf8(value, max);

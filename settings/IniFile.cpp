@@ -14,20 +14,15 @@
 
 namespace {
 
-bool isQuoted(std::string_view text)
-{
-    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
-}
-
 // A value as the file stores it: on one line, so it can never start keys or sections of the file's
 // own, and in one more pair of quotes when it is quoted, since reading takes one pair off. Nearly
 // every value is stored as it is, without a copy; one that changes is made in buffer.
 std::string_view storedValue(std::string_view value, std::string &buffer)
 {
-    if (IsSingleLine(value) && !isQuoted(value))
+    if (IsSingleLine(value) && !IsQuotedIniText(value))
         return value;
     buffer = SingleLine(value);
-    if (isQuoted(buffer))
+    if (IsQuotedIniText(buffer))
         buffer = '"' + buffer + '"';
     return buffer;
 }
@@ -176,7 +171,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     Data &data = Loaded();
     // A save's names and nearly all its values go on as they are, without a look at each one's
     // form.
-    if (isPlainAscii(section) && isPlainAscii(key) && isPlainAscii(value) && !isQuoted(value)) {
+    if (isPlainAscii(section) && isPlainAscii(key) && isPlainAscii(value) && !IsQuotedIniText(value)) {
         data.Lines().Set(section, key, value);
         data.changed = true;
         return;

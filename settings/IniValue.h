@@ -17,8 +17,26 @@ constexpr bool IsIniBlank(char c)
 // into held 2,048 bytes with the terminator.
 inline constexpr std::size_t MaxIniValueBytes = 2047;
 
+// The bytes with blanks taken off at both ends. Inline: every value a load reads comes through.
+constexpr std::string_view TrimIniBlanks(std::string_view bytes)
+{
+    std::size_t from = 0;
+    std::size_t to = bytes.size();
+    while (from < to && IsIniBlank(bytes[from]))
+        ++from;
+    while (to > from && IsIniBlank(bytes[to - 1]))
+        --to;
+    return bytes.substr(from, to - from);
+}
+
 // The text with blanks taken off at both ends, then cut before its first NUL byte.
 std::string_view IniText(std::string_view bytes);
+
+// Whether the text stands in one pair of matching double or single quotes, which a read takes off.
+constexpr bool IsQuotedIniText(std::string_view text)
+{
+    return text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front();
+}
 
 // A value's text: IniText, then one pair of matching double or single quotes taken off.
 std::string_view IniValueText(std::string_view bytes);
