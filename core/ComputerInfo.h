@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MacBytes.h"
+#include "core/Bytes.h"
 
 #include <string>
 
@@ -8,6 +8,6 @@
 // from a hand-edited file may hold more or fewer than six. ComputerName is UTF-8.
 struct TComputerInfo
 {
-    TMacBytes MacAddress;
+    TBytes MacAddress;
     std::string ComputerName;
 };

@@ -82,10 +82,10 @@ std::string_view MacToHexString(std::span<const std::uint8_t> mac, std::string &
     return buffer;
 }
 
-TMacBytes HexStringToMac(std::string_view text)
+TBytes HexStringToMac(std::string_view text)
 {
     // Stored text is hex digits alone: each byte is one unit, so no copy is needed to read it.
-    TMacBytes mac(text.size() / 2);
+    TBytes mac(text.size() / 2);
     int bad = text.size() % 2 != 0 ? HexByteValues[static_cast<unsigned char>(text.back())] : 0;
     std::uint8_t *const out = mac.data();
     for (std::size_t k = 0; k < mac.size(); ++k) {

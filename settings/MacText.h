@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MacBytes.h"
+#include "core/Bytes.h"
 
 #include <cstdint>
 #include <span>
@@ -19,5 +19,4 @@ std::string_view MacToHexString(std::span<const std::uint8_t> mac, std::string &
 // odd last character is ignored.
 // "00:1B:21:3A:4F:5C", "00-1B-21-3A-4F-5C" and "001B.213A.4F5C" read as the six bytes they spell.
 // A pair that is not two hex digits gives the byte 0.
-// Made where a record keeps it, so a stored address takes no heap block of its own.
-TMacBytes HexStringToMac(std::string_view text);
+TBytes HexStringToMac(std::string_view text);
