@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,33 @@ void appendUnit(std::string &out, char32_t unit, bool bigEndian)
     out += bigEndian ? low : high;
 }
 
+// Valid UTF-8 and no more tells a UTF-8 file from one of Shift-JIS: a double-byte character
+// nearly always breaks UTF-8's form. The bytes are looked at one by one only where some are not
+// ASCII; the first pass is one the compiler does many bytes at a time.
+TIniByteText byteTextOf(std::string_view bytes)
+{
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    if (any < 0x80)
+        return TIniByteText::Unknown;
+    return IsValidUtf8(bytes) ? TIniByteText::Utf8 : TIniByteText::Legacy;
+}
+
+bool keepsUtf8(const TIniFileForm &form)
+{
+    if (form.encoding != TIniEncoding::Bytes)
+        return true;
+    switch (form.byteText) {
+    case TIniByteText::Utf8:
+        return true;
+    case TIniByteText::Legacy:
+        return false;
+    default:
+        return !NewFilesHoldLegacyText();
+    }
+}
+
 std::string oddByteText(unsigned char byte)
 {
     std::string text;
@@ -67,8 +95,10 @@ std::string DecodeIniFile(std::string bytes, TIniFileForm &form)
         form.encoding = TIniEncoding::Utf16Le;
     else if (bytes.starts_with("\xFE\xFF"))
         form.encoding = TIniEncoding::Utf16Be;
-    else
+    if (form.encoding == TIniEncoding::Bytes) {
+        form.byteText = byteTextOf(bytes);
         return bytes;
+    }
     const bool bigEndian = isBigEndian(form);
     const auto byteAt = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const auto unitAt = [&](std::size_t i) -> char32_t {
@@ -197,15 +227,17 @@ std::string IniTextToUtf8(std::string_view text, std::size_t max, const TIniFile
 
 std::string_view Utf8ToIniText(std::string_view utf8, const TIniFileForm &form, std::string &buffer)
 {
-    if (form.encoding != TIniEncoding::Bytes || StoredAsUtf8(utf8))
+    if (keepsUtf8(form) || utf8.size() > MaxIniValueBytes)
         return utf8;
-    buffer = Utf8ToStored(utf8);
+    std::optional<std::string> legacy = Utf8ToLegacy(utf8);
+    if (!legacy)
+        return utf8;
+    buffer = std::move(*legacy);
     return buffer;
 }
 
 std::string Utf8ToIniText(std::string_view utf8, const TIniFileForm &form)
 {
-    if (form.encoding == TIniEncoding::Bytes)
-        return Utf8ToStored(utf8);
-    return std::string(utf8);
+    std::string buffer;
+    return std::string(Utf8ToIniText(utf8, form, buffer));
 }

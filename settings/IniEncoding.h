@@ -19,9 +19,20 @@ enum class TIniEncoding : std::uint8_t
     Utf16Be  // FE FF, then UTF-16 big-endian
 };
 
+// What a file of bytes holds beyond ASCII, which its writes keep: unchanged names keep their bytes,
+// and new ones go on in the same encoding where it holds them.
+enum class TIniByteText : std::uint8_t
+{
+    Unknown, // a new file, or ASCII alone: written as this system writes a new file
+    Utf8,    // UTF-8 throughout
+    Legacy   // some text that is not UTF-8, which reads in the legacy code page (FileText.h)
+};
+
 struct TIniFileForm
 {
     TIniEncoding encoding = TIniEncoding::Bytes;
+    // For a file of bytes.
+    TIniByteText byteText = TIniByteText::Unknown;
     // A UTF-16 file of odd length: its last byte, read as the character of that value (U+0000 to
     // U+00FF) and written back as the one byte while the text still ends with that character.
     std::optional<unsigned char> oddByte;
@@ -46,8 +57,10 @@ std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t
 // IniTextAsUtf8(IniValueText(bytes), max), in one pass over bytes where they hold no NUL.
 std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size_t max);
 
-// The parsed form of a UTF-8 name or value to write: Utf8ToStored's bytes in a file of bytes, the
-// text itself in a UTF-16 file (which holds every character).
+// The parsed form of a UTF-8 name or value to write. In a file of bytes that holds legacy text (on
+// Windows also in a new or ASCII one), Utf8ToLegacy's bytes where it gives any and the text is
+// short enough for a read to take it whole; else, and in a UTF-8 or a UTF-16 file (which holds
+// every character), the text itself. So every value reads back as its UTF-8, cut by a read alike.
 std::string Utf8ToIniText(std::string_view utf8, const TIniFileForm &form);
 // The same, as utf8 itself where that is its parsed form, else made in buffer.
 std::string_view Utf8ToIniText(std::string_view utf8, const TIniFileForm &form, std::string &buffer);

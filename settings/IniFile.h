@@ -101,7 +101,7 @@ public:
     // the key after the last key of its section, or appends the section at the end of the file; new
     // lines end as the file's first line does (in a new file CR LF on Windows, LF elsewhere). Line
     // breaks and NUL bytes in the value are written as blanks; a value in matching quotes gets one
-    // more pair so it reads back unchanged. Names and value are stored as Utf8ToStored gives them,
+    // more pair so it reads back unchanged. Names and value are stored as Utf8ToIniText gives them,
     // in a UTF-16 file as the text itself.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);

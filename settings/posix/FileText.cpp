@@ -47,14 +47,31 @@ std::string LegacyToUtf8(std::string_view bytes, std::size_t maxBytes)
     return out;
 }
 
-std::string Utf8ToStored(std::string_view utf8)
+// iconv refuses a character CP932 lacks (EILSEQ) rather than putting a best fit in its place.
+std::optional<std::string> ConvertUtf8ToLegacy(std::string_view utf8)
 {
-    return std::string(utf8);
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string in(utf8);
+    // No character takes more bytes in CP932 than in UTF-8.
+    std::string out(in.size(), '\0');
+    char *inPtr = in.data();
+    size_t inLeft = in.size();
+    char *outPtr = out.data();
+    size_t outLeft = out.size();
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    // A count above 0 is of characters converted in a way that does not go back.
+    if (rc != 0 || inLeft != 0)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(outPtr - out.data()));
+    return out;
 }
 
-bool StoredAsUtf8(std::string_view)
+bool NewFilesHoldLegacyText()
 {
-    return true;
+    return false;
 }
 
 bool NewFilesEndWithCrLf()

@@ -522,27 +522,9 @@ TEST_F(SettingsTest, LoadShiftJisFileFromWindows)
     LoadComputers(list, Path());
     EXPECT_EQ(Rows(list), expected);
 
+    // A file of Shift-JIS stays Shift-JIS on every system: it comes back as Windows wrote it.
     SaveComputers(list, Path());
-    const std::string saved = ReadFile(Path());
-    if (StoresAnsi) {
-        // Every name converts to the ANSI code page: the file comes back as Windows wrote it.
-        EXPECT_EQ(saved, ReadFile(DataFile("windows-shift-jis.INI")));
-        EXPECT_EQ(LoadedRows(Path()), expected);
-        return;
-    }
-    EXPECT_NE(saved.find("\r\nComputerName=\xE4\xBC\x9A\xE8\xAD\xB0\xE5\xAE\xA4\xE3\x81\xAEPC\r\n"),
-              std::string::npos);
-    EXPECT_NE(
-        saved.find("\r\nComputerName=\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\xB5\xE3\x83\xBC"
-                   "\xE3\x83\x90\xE3\x83\xBC\r\n"),
-        std::string::npos);
-    EXPECT_EQ(saved.find("\n\n"), std::string::npos);
-    std::size_t lf = 0, crlf = 0;
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        lf += saved[i] == '\n';
-        crlf += saved.compare(i, 2, "\r\n") == 0;
-    }
-    EXPECT_EQ(lf, crlf);
+    EXPECT_EQ(ReadFile(Path()), ReadFile(DataFile("windows-shift-jis.INI")));
     EXPECT_EQ(LoadedRows(Path()), expected);
 }
 

@@ -21,7 +21,7 @@
 #   9. a list held open by another program: reported at the start, replaced only after はい.
 # Throughout, where the focus goes: back to the control that had it after the dialog and a box,
 # back to the dialog's field when it is activated again, not on after a refused key.
-# Names are expected in the ANSI code page where they convert (CP932 under a Japanese locale).
+# The list is UTF-8 (a Japanese name), and a save keeps it UTF-8 whatever the ANSI code page.
 # Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
 #
 # usage: run_e2e.sh PELLMORA_EXE DRIVER_EXE RECEIVER DATA_DIR STATE_DIR
@@ -123,12 +123,6 @@ inside() {
         wait_for 50 x_focused Pellmora || fail "the main window did not get the keyboard"
     }
 
-    # A name is written in the ANSI code page where it converts, as Windows' profile functions do.
-    local acp
-    acp=$(drv acp) || fail "the ANSI code page could not be read"
-    stored() { # a file as the program stores its text here
-        if [[ $acp == 932 ]]; then iconv -f UTF-8 -t CP932 "$1"; else cat "$1"; fi
-    }
     ended_pid() { # waits for the end of one of several programs and checks its exit status
         local pid=$1 status=0
         wait_for 300 eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end after $2"
@@ -239,7 +233,8 @@ inside() {
     # "ファイル" → "終了" saves the changed list.
     drv menu N2 || fail "ファイル → 終了 could not be chosen"
     ended "終了"
-    cmp "$work/run1/pellmora.INI" <(stored "$data/after-add-and-delete.INI") ||
+    # A list in UTF-8 stays UTF-8: the Japanese name keeps its bytes.
+    cmp "$work/run1/pellmora.INI" "$data/after-add-and-delete.INI" ||
         fail "settings file after the changes:"$'\n'"$(od -c "$work/run1/pellmora.INI")"
     expect "files in the working directory" "pellmora.INI" ls -A "$work/run1"
 
