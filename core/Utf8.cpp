@@ -1,8 +1,12 @@
 #include "core/Utf8.h"
 
+#include <utf8.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -93,11 +97,13 @@ std::size_t CodePointCount(std::string_view text)
 
 bool IsValidUtf8(std::string_view text)
 {
-    // DecodeUtf8Char's rule, inline: every name and value a load reads comes through here.
-    const auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
-    const auto *const end = p + text.size();
+    // Every name and value a load reads comes through here, nearly all ASCII: its runs are skipped
+    // eight bytes at a time, and what lies between them goes to utfcpp's rule. No character's
+    // sequence holds an ASCII byte, so each run of other bytes is valid on its own or not at all.
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     while (p != end) {
-        // Runs of ASCII, nearly all of a settings file, eight bytes at a time.
         while (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, sizeof word);
@@ -105,35 +111,10 @@ bool IsValidUtf8(std::string_view text)
                 break;
             p += 8;
         }
-        if (p == end)
-            break;
-        const std::uint8_t lead = *p;
-        const std::ptrdiff_t left = end - p;
-        if (lead < 0x80) {
-            ++p;
-        } else if (lead < 0xC2) {
+        const char *const from = std::find_if_not(p, end, ascii);
+        p = std::find_if(from, end, ascii);
+        if (!utf8::is_valid(from, p))
             return false;
-        } else if (lead < 0xE0) {
-            if (left < 2 || !isContinuation(p[1]))
-                return false;
-            p += 2;
-        } else if (lead < 0xF0) {
-            // The second byte's range rules out overlong forms and surrogates.
-            const std::uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-            const std::uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-            if (left < 3 || p[1] < low || p[1] > high || !isContinuation(p[2]))
-                return false;
-            p += 3;
-        } else if (lead < 0xF5) {
-            // ... and here overlong forms and code points past U+10FFFF.
-            const std::uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-            const std::uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (left < 4 || p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
-                return false;
-            p += 4;
-        } else {
-            return false;
-        }
     }
     return true;
 }
@@ -142,16 +123,7 @@ std::string ToValidUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t length = Utf8CharLength(text, pos);
-        if (length == 0) {
-            AppendUtf8(out, Replacement);
-            ++pos;
-        } else {
-            out.append(text.substr(pos, length));
-            pos += length;
-        }
-    }
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(out));
     return out;
 }
 

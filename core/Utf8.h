@@ -52,8 +52,9 @@ std::size_t CodePointCount(std::string_view text);
 // Whether text is well-formed UTF-8 throughout; true for empty text.
 bool IsValidUtf8(std::string_view text);
 
-// text with each byte that starts no well-formed character replaced by U+FFFD; well-formed text
-// comes back as it was.
+// text with what is not well-formed replaced by U+FFFD, as utfcpp's replace_invalid does: one for
+// each stray byte, and one for a lead byte with the continuation bytes that follow it (a sequence
+// cut short, overlong, a surrogate or past U+10FFFF); well-formed text comes back as it was.
 std::string ToValidUtf8(std::string_view text);
 
 // The largest prefix of text of at most max bytes that does not end inside a character: text's

@@ -187,8 +187,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  "hijklmnop"},
                     ValidityCase{"shift_jis", "\x93\x8c\x8b\x9e", false,
                                  "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-                    ValidityCase{"surrogate", "\xed\xa0\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
-                    ValidityCase{"cut_at_the_end", "a\xe6\x9d", false, "a\xef\xbf\xbd\xef\xbf\xbd"}),
+                    // A bad sequence is one U+FFFD with the continuation bytes that follow its lead.
+                    ValidityCase{"surrogate", "\xed\xa0\x80", false, "\xef\xbf\xbd"},
+                    ValidityCase{"cut_at_the_end", "a\xe6\x9d", false, "a\xef\xbf\xbd"},
+                    ValidityCase{"cut_by_ascii",
+                                 "\xe6\x9d"
+                                 "A\xe6\x9d\xb1",
+                                 false,
+                                 "\xef\xbf\xbd"
+                                 "A\xe6\x9d\xb1"},
+                    ValidityCase{"overlong", "\xc0\x80z", false, "\xef\xbf\xbdz"},
+                    ValidityCase{"past_U_10FFFF", "\xf4\x90\x80\x80", false, "\xef\xbf\xbd"},
+                    ValidityCase{"stray_continuations", "\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd"},
+                    ValidityCase{"lead_before_a_lead", "\xe6\xe6\x9d\xb1", false,
+                                 "\xef\xbf\xbd\xe6\x9d\xb1"}),
     RowName());
 
 // IsValidUtf8 reads whole characters at once; DecodeUtf8Char is the rule. Every sequence of up to
