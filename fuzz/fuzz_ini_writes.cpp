@@ -132,19 +132,21 @@ struct Written
 class TAlignment
 {
 public:
+    // Names and values are compared as the file holds them (form: its encoding).
     TAlignment(const std::vector<Line> &before, const std::vector<Line> &after,
                const std::vector<Write> &writes,
-               const std::map<std::pair<std::string, std::string>, Written> &last)
+               const std::map<std::pair<std::string, std::string>, Written> &last, const TIniFileForm &form)
         : B(before), A(after), MostInserted(2 * writes.size())
     {
         for (const Write &w : writes)
-            Headers.insert('[' + w.section + ']');
+            Headers.insert('[' + Utf8ToIniText(w.section, form) + ']');
         for (const auto &[id, w] : last) {
+            const std::string key = AsciiLower(Utf8ToIniText(w.key, form));
             // A key name written in several sections: its lines may hold any of their values.
-            Values[id.second].insert(fuzz::StoredBytes(w.value));
+            Values[key].insert(Utf8ToIniText(fuzz::StoredBytes(w.value), form));
             for (const Write &any : writes) {
                 if (AsciiLower(any.key) == id.second)
-                    NewKeys[any.key] = id.second;
+                    NewKeys[Utf8ToIniText(any.key, form)] = key;
             }
         }
     }
@@ -274,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string textBefore = DecodeIniFile(before, formBefore);
     const std::string textAfter = DecodeIniFile(after, formAfter);
     FUZZ_CHECK(formAfter.encoding == formBefore.encoding, "the writes changed the file's encoding");
-    FUZZ_CHECK(TAlignment(SplitLines(textBefore), SplitLines(textAfter), writes, last).Holds(),
+    FUZZ_CHECK(TAlignment(SplitLines(textBefore), SplitLines(textAfter), writes, last, formBefore).Holds(),
                "lines changed that no write touched:\nbefore %s\nafter  %s", fuzz::Printable(before).c_str(),
                fuzz::Printable(after).c_str());
 
