@@ -58,27 +58,6 @@ TFileRead ReadFileBytes(const std::filesystem::path &path);
 std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path &path, std::string_view bytes,
                                                     const TSettingsStamp &expected);
 
-// The temporary files a save of the settings file fileName makes: "." fileName ".new-" and one
-// hex digit (earlier versions: one or more lower-case letters and digits).
-template <typename Char>
-bool IsTemporaryFileName(std::basic_string_view<Char> name, std::basic_string_view<Char> fileName)
-{
-    constexpr std::string_view Tag = ".new-";
-    if (name.size() <= 1 + fileName.size() + Tag.size() || name[0] != Char('.') ||
-        name.substr(1, fileName.size()) != fileName)
-        return false;
-    name.remove_prefix(1 + fileName.size());
-    for (std::size_t i = 0; i < Tag.size(); ++i) {
-        if (name[i] != Char(Tag[i]))
-            return false;
-    }
-    for (const Char c : name.substr(Tag.size())) {
-        if (!((c >= Char('0') && c <= Char('9')) || (c >= Char('a') && c <= Char('z'))))
-            return false;
-    }
-    return true;
-}
-
 // The part of ReadFileBytes both systems share, once the file is open and read.stamp filled from
 // it: its bytes up to MaxSettingsFileBytes (a file that grows past it while read is too large
 // too), then their size and hash in the stamp. readChunk(buffer, size) gives the count of bytes

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -37,29 +38,8 @@ constexpr int ReplyTimeoutMs = 2000;
 constexpr int RetryMs = 50;
 // A take-over of a lock file waits this long at most for another start's take-over to end.
 constexpr int GuardWaitMs = 1000;
-
-// A descriptor closed with its object.
-class TDescriptor
-{
-public:
-    explicit TDescriptor(int fd = -1) : FFd(fd) {}
-    ~TDescriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TDescriptor(TDescriptor &&other) noexcept : FFd(other.Release()) {}
-    TDescriptor &operator=(TDescriptor &&other) noexcept
-    {
-        std::swap(FFd, other.FFd);
-        return *this;
-    }
-    int Fd() const { return FFd; }
-    int Release() { return std::exchange(FFd, -1); }
-
-private:
-    int FFd;
-};
+// How often a server out of descriptors looks again for room to take a request.
+constexpr int AcceptRetryMs = 100;
 
 bool SocketAddress(const QByteArray &path, sockaddr_un &address)
 {
@@ -155,26 +135,20 @@ QString FallbackRuntimeFolder()
     const QByteArray path = QFile::encodeName(QStringLiteral("/tmp/runtime-") + UserName());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    TDescriptor fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.Fd() < 0 || !IsPrivateFolder(fd.Fd()))
         return QString();
-    if (!IsPrivateFolder(fd)) {
-        ::close(fd);
-        return QString();
-    }
     // One descriptor per folder, however often the name is asked for.
     static std::vector<int> opened;
     struct stat info = {};
-    ::fstat(fd, &info);
+    ::fstat(fd.Fd(), &info);
     for (const int earlier : opened) {
         struct stat seen = {};
-        if (::fstat(earlier, &seen) == 0 && seen.st_dev == info.st_dev && seen.st_ino == info.st_ino) {
-            ::close(fd);
+        if (::fstat(earlier, &seen) == 0 && seen.st_dev == info.st_dev && seen.st_ino == info.st_ino)
             return QStringLiteral("/proc/self/fd/%1").arg(earlier);
-        }
     }
-    opened.push_back(fd);
-    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+    opened.push_back(fd.Release());
+    return QStringLiteral("/proc/self/fd/%1").arg(opened.back());
 }
 
 QString RuntimeFolder()
@@ -184,27 +158,19 @@ QString RuntimeFolder()
         return FallbackRuntimeFolder();
     // The session's own folder, made by the login manager: used by its name as every program does,
     // but not when it is another user's or open to others.
-    const int fd = ::open(set.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return QString();
-    const bool usable = IsPrivateFolder(fd);
-    ::close(fd);
-    return usable ? QFile::decodeName(set) : QString();
+    const TDescriptor fd(::open(set.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Fd() >= 0 && IsPrivateFolder(fd.Fd()) ? QFile::decodeName(set) : QString();
 }
 
 constexpr int LockOpenFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-// The lock file opened as a regular file (made if create and there is none), or -1.
-int OpenLockFile(const QByteArray &path, bool create)
+// The lock file opened as a regular file (made if create and there is none), or none.
+TDescriptor OpenLockFile(const QByteArray &path, bool create)
 {
-    const int fd = ::open(path.constData(), LockOpenFlags | (create ? O_CREAT : 0), 0600);
-    if (fd < 0)
-        return -1;
+    TDescriptor fd(::open(path.constData(), LockOpenFlags | (create ? O_CREAT : 0), 0600));
     struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
+    if (fd.Fd() >= 0 && (::fstat(fd.Fd(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return TDescriptor();
     return fd;
 }
 
@@ -224,31 +190,22 @@ public:
     explicit TFolderGuard(const QByteArray &file)
     {
         const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).path());
-        FFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (FFd < 0)
+        TDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.Fd() < 0)
             return;
         QElapsedTimer waited;
         waited.start();
-        while (::flock(FFd, LOCK_EX | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= GuardWaitMs) {
-                ::close(FFd);
-                FFd = -1;
+        while (::flock(fd.Fd(), LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= GuardWaitMs)
                 return;
-            }
             QThread::msleep(5);
         }
+        FFd = std::move(fd);
     }
-    ~TFolderGuard()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFolderGuard(const TFolderGuard &) = delete;
-    TFolderGuard &operator=(const TFolderGuard &) = delete;
-    bool Held() const { return FFd >= 0; }
+    bool Held() const { return FFd.Fd() >= 0; }
 
 private:
-    int FFd = -1;
+    TDescriptor FFd;
 };
 
 // Removes what is at the lock file's path when it can't be a lock file (unreadable, a link, a
@@ -259,11 +216,8 @@ bool ReplaceUnusable(const QByteArray &path)
     if (!guard.Held())
         return false;
     // Another start may have replaced it while this one waited.
-    const int fd = OpenLockFile(path, false);
-    if (fd >= 0) {
-        ::close(fd);
+    if (OpenLockFile(path, false).Fd() >= 0)
         return true;
-    }
     struct stat info = {};
     if (::lstat(path.constData(), &info) != 0)
         return errno == ENOENT;
@@ -271,6 +225,12 @@ bool ReplaceUnusable(const QByteArray &path)
 }
 
 } // namespace
+
+TDescriptor::~TDescriptor()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+}
 
 QString InstanceServerName(const std::filesystem::path &settingsFile)
 {
@@ -289,40 +249,31 @@ TInstanceClaim::TInstanceClaim(const QString &name)
     Claim();
 }
 
-TInstanceClaim::~TInstanceClaim()
-{
-    if (FFd >= 0)
-        ::close(FFd);
-}
-
 bool TInstanceClaim::Claim()
 {
     const QByteArray path = QFile::encodeName(FPath);
     // A few rounds: each one that fails lost to another start replacing the file at that moment.
     for (int round = 0; round < 5; ++round) {
-        const int fd = OpenLockFile(path, true);
-        if (fd < 0) {
+        TDescriptor fd = OpenLockFile(path, true);
+        if (fd.Fd() < 0) {
             if (!ReplaceUnusable(path))
                 return false;
             continue;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::flock(fd.Fd(), LOCK_EX | LOCK_NB) == 0) {
             // Locked, but perhaps a file a take-over had just removed from the name.
-            if (IsAt(fd, path)) {
-                FFd = fd;
-                return true;
-            }
-            ::close(fd);
-            continue;
+            if (!IsAt(fd.Fd(), path))
+                continue;
+            FFd = std::move(fd);
+            return true;
         }
         if (errno == EWOULDBLOCK) {
             struct stat info = {};
-            ::fstat(fd, &info);
+            ::fstat(fd.Fd(), &info);
             FOtherDev = info.st_dev;
             FOtherIno = info.st_ino;
             FHeldByAnother = true;
         }
-        ::close(fd);
         return false;
     }
     return false;
@@ -339,20 +290,20 @@ bool TInstanceClaim::TakeOver()
         const TFolderGuard guard(path);
         if (!guard.Held())
             return false;
-        const int fd = OpenLockFile(path, false);
-        if (fd >= 0) {
+        TDescriptor fd = OpenLockFile(path, false);
+        if (fd.Fd() >= 0) {
             struct stat info = {};
-            const bool same = ::fstat(fd, &info) == 0 && info.st_dev == FOtherDev && info.st_ino == FOtherIno;
+            const bool same =
+                ::fstat(fd.Fd(), &info) == 0 && info.st_dev == FOtherDev && info.st_ino == FOtherIno;
             // The holder may have ended meanwhile: then its lock is simply free.
-            if (same && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsAt(fd, path)) {
-                FFd = fd;
+            if (same && ::flock(fd.Fd(), LOCK_EX | LOCK_NB) == 0 && IsAt(fd.Fd(), path)) {
+                FFd = std::move(fd);
                 FHeldByAnother = false;
                 return true;
             }
             // The hung start keeps its lock on a file no longer named; a new one takes the name.
             if (same)
                 ::unlink(path.constData());
-            ::close(fd);
         }
     }
     FHeldByAnother = false;
@@ -403,8 +354,8 @@ bool ActivateRunningInstance(const QString &name, int waitMs)
 class TInstanceServer::TClient : public QObject
 {
 public:
-    TClient(int fd, TInstanceServer *server)
-        : QObject(server), FFd(fd), FNotifier(fd, QSocketNotifier::Read, this)
+    TClient(TDescriptor fd, TInstanceServer *server)
+        : QObject(server), FFd(std::move(fd)), FNotifier(FFd.Fd(), QSocketNotifier::Read, this)
     {
         connect(&FNotifier, &QSocketNotifier::activated, this, [this, server] { Read(*server); });
     }
@@ -473,28 +424,47 @@ TInstanceServer::TInstanceServer(const QString &name, std::function<void()> onAc
     }
     FDev = info.st_dev;
     FIno = info.st_ino;
-    FFd = fd.Release();
-    auto *const notifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
-        for (;;) {
-            const int client = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (client < 0) {
-                if (errno == EINTR || errno == ECONNABORTED)
-                    continue;
-                return;
-            }
-            new TClient(client, this);
+    FFd = std::move(fd);
+    FSpare = TDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    FNotifier = new QSocketNotifier(FFd.Fd(), QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TInstanceServer::Accept);
+}
+
+void TInstanceServer::Accept()
+{
+    if (FSpare.Fd() < 0)
+        FSpare = TDescriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    for (;;) {
+        TDescriptor client(::accept4(FFd.Fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (client.Fd() >= 0) {
+            new TClient(std::move(client), this);
+            continue;
         }
-    });
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        // Out of descriptors the request stays queued and the socket readable, so the notifier
+        // would fire again at once, for ever: the spare descriptor makes room for it, and it is
+        // answered as any other.
+        if ((errno == EMFILE || errno == ENFILE) && FSpare.Fd() >= 0) {
+            FSpare = TDescriptor();
+            continue;
+        }
+        // No room even so (the spare is with a request still open): look again in a moment.
+        FNotifier->setEnabled(false);
+        QTimer::singleShot(AcceptRetryMs, this, [this] { FNotifier->setEnabled(true); });
+        return;
+    }
 }
 
 TInstanceServer::~TInstanceServer()
 {
-    if (FFd < 0)
+    if (FFd.Fd() < 0)
         return;
     // The notifiers and the requests' sockets go before the socket they watch or came in on.
     qDeleteAll(findChildren<QObject *>(Qt::FindDirectChildrenOnly));
-    ::close(FFd);
+    FFd = TDescriptor();
     struct stat info = {};
     if (::lstat(FPath.constData(), &info) == 0 && info.st_dev == FDev && info.st_ino == FIno)
         ::unlink(FPath.constData());
@@ -502,7 +472,7 @@ TInstanceServer::~TInstanceServer()
 
 bool TInstanceServer::IsListening() const
 {
-    return FFd >= 0;
+    return FFd.Fd() >= 0;
 }
 
 void BringToFront(QWidget *window)

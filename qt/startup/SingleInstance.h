@@ -8,8 +8,29 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
+class QSocketNotifier;
 class QWidget;
+
+// A descriptor closed with its object.
+class TDescriptor
+{
+public:
+    explicit TDescriptor(int fd = -1) : FFd(fd) {}
+    ~TDescriptor();
+    TDescriptor(TDescriptor &&other) noexcept : FFd(other.Release()) {}
+    TDescriptor &operator=(TDescriptor &&other) noexcept
+    {
+        std::swap(FFd, other.FFd);
+        return *this;
+    }
+    int Fd() const { return FFd; }
+    int Release() { return std::exchange(FFd, -1); }
+
+private:
+    int FFd;
+};
 
 // One window per settings file: the first start listens on a local socket named for the file, and
 // a later start on the same file asks it to come to the front instead of opening a second window
@@ -31,11 +52,10 @@ class TInstanceClaim
 {
 public:
     explicit TInstanceClaim(const QString &name);
-    ~TInstanceClaim();
     TInstanceClaim(const TInstanceClaim &) = delete;
     TInstanceClaim &operator=(const TInstanceClaim &) = delete;
 
-    bool Held() const { return FFd >= 0; }
+    bool Held() const { return FFd.Fd() >= 0; }
     // Another running start holds it (false also when the lock can't be made at all).
     bool HeldByAnother() const { return FHeldByAnother; }
 
@@ -48,7 +68,7 @@ private:
     bool Claim();
 
     QString FPath;
-    int FFd = -1;
+    TDescriptor FFd;
     bool FHeldByAnother = false;
     // The file another start held, so a take-over replaces that one and no newer one.
     dev_t FOtherDev = 0;
@@ -62,7 +82,8 @@ private:
 bool ActivateRunningInstance(const QString &name, int waitMs = 0);
 
 // Listens at name, replacing a socket no one listens at any more (or a hung start's), for this user
-// only; each request runs onActivate. Only the holder of the claim may make one.
+// only; each request runs onActivate. Only the holder of the claim may make one. A process out of
+// descriptors still answers, one request at a time, through a descriptor it keeps spare.
 class TInstanceServer : public QObject
 {
 public:
@@ -75,8 +96,13 @@ public:
 private:
     class TClient;
 
+    void Accept();
+
     const std::function<void()> FOnActivate;
-    int FFd = -1;
+    TDescriptor FFd;
+    // Closed to make room for a request when the process has run out of descriptors.
+    TDescriptor FSpare;
+    QSocketNotifier *FNotifier = nullptr;
     // The socket file this server put at the name, removed at the end only if it is still there.
     QByteArray FPath;
     dev_t FDev = 0;

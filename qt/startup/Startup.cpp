@@ -114,19 +114,28 @@ int RunPellmoraWindow()
     UseStyleWithDeferredIcons();
     if (!CreateForm1(makeUdpClient, boxes, &CurrentSettingsFilePath))
         return 1;
-    Form1->show();
-    // Neither the icon nor the second start's server is in the first frame: both wait until it is
-    // painted (a second start waits for the server meanwhile).
     // A start the first didn't answer runs on its own, and leaves the first's socket alone.
     std::unique_ptr<TInstanceServer> instanceServer;
-    AfterFirstPaint(*Form1, [&claim, &instanceName, &instanceServer] {
-        QApplication::setWindowIcon(PellmoraIcon());
-        if (claim.Held()) {
+    const auto serve = [&claim, &instanceName, &instanceServer] {
+        if (claim.Held() && !instanceServer) {
             instanceServer = std::make_unique<TInstanceServer>(instanceName, [] {
                 if (Form1)
                     BringToFront(Form1);
             });
         }
+    };
+    // The load's report comes up before the window, in an event loop of its own: a second start
+    // meanwhile is answered from there, and brings the report forward.
+    QTimer::singleShot(0, [&serve] {
+        if (QApplication::activeModalWidget())
+            serve();
+    });
+    Form1->show();
+    // Neither the icon nor the second start's server is in the first frame: both wait until it is
+    // painted (a second start waits for the server meanwhile).
+    AfterFirstPaint(*Form1, [&serve] {
+        QApplication::setWindowIcon(PellmoraIcon());
+        serve();
     });
     const int code = QApplication::exec();
     delete Form1;

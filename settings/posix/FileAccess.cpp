@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,17 +168,39 @@ bool stillNamed(int dir, const std::string &name, int fd)
 }
 
 // Each save takes the first free one of a few fixed names, so finding what killed saves left never
-// needs a look through the whole folder.
+// needs a look through the whole folder; after them comes one name of this user's own.
+constexpr std::size_t FixedNames = 16;
 constexpr std::string_view SlotDigits = "0123456789abcdef";
 
-std::string temporaryName(const std::string &fileName, std::size_t slot)
+// The name a save may try in place n: the fixed ones, this user's own, then names at random, which
+// another user who made every name we could find again can't have made first.
+std::string temporaryName(const std::string &fileName, std::size_t n)
 {
-    return '.' + fileName + ".new-" + SlotDigits[slot];
+    const std::string base = '.' + fileName + ".new-";
+    if (n < FixedNames)
+        return base + SlotDigits[n];
+    std::string own = base + 'u' + std::to_string(::geteuid());
+    if (n == FixedNames)
+        return own;
+    unsigned char random[8] = {};
+    if (::getrandom(random, sizeof random, 0) != sizeof random)
+        throw PosixError();
+    own += '-';
+    for (const unsigned char byte : random) {
+        own += SlotDigits[byte >> 4];
+        own += SlotDigits[byte & 15];
+    }
+    return own;
 }
 
+// The names a killed save may have left, which the clean-up looks at: the fixed ones and our own.
+// One at random is left only by a save killed while every one of these was taken by another user.
+constexpr std::size_t NamesFound = FixedNames + 1;
+constexpr std::size_t NamesTried = NamesFound + 4;
+
 // Removes name if a killed save of ours left it: our own regular file that no save holds. A save
-// holds a shared lock on its temporary file from its creation, and on the file it swaps out until
-// that is removed, so what we can lock exclusively is no running save's.
+// holds a shared lock on its temporary file from its creation, and where it can on the file it
+// swaps out until that is removed, so what we can lock exclusively is no running save's.
 bool removeIfStale(int dir, const std::string &name)
 {
     const Fd stale(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -190,39 +212,12 @@ bool removeIfStale(int dir, const std::string &name)
     return stillNamed(dir, name, stale.Get()) && ::unlinkat(dir, name.c_str(), 0) == 0;
 }
 
-// Temporary files of killed saves: every fixed name, then the names earlier versions picked at
-// random among the first entries of the folder only, so a folder of many files costs no more.
+// Temporary files of killed saves, by name, so a folder of many files costs no more.
 void removeStaleTemporaries(const TLocation &location, const std::string &ours)
 {
-    const int dir = location.dir.Get();
-    for (std::size_t slot = 0; slot < SlotDigits.size(); ++slot) {
-        if (const std::string name = temporaryName(location.name, slot); name != ours)
-            removeIfStale(dir, name);
-    }
-    constexpr int MaxEntriesLooked = 256;
-    const Fd scan(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!scan.Valid())
-        return;
-    // Read a few entries at a time: in a folder of many, the system's readdir asks for far more than
-    // are looked at, and each costs the folder's index a step.
-    alignas(dirent64) char buffer[8192];
-    const std::size_t slotNameSize = temporaryName(location.name, 0).size();
-    int looked = 0;
-    while (looked < MaxEntriesLooked) {
-        const ssize_t got = ::getdents64(scan.Get(), buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (std::size_t at = 0; at < static_cast<std::size_t>(got) && looked < MaxEntriesLooked; ++looked) {
-            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
-            at += entry->d_reclen;
-            // A link or a folder is no file of ours; where the folder tells what each entry is,
-            // such an entry is not opened to find that out.
-            if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
-                continue;
-            const std::string_view name = entry->d_name;
-            if (name.size() > slotNameSize && IsTemporaryFileName(name, std::string_view(location.name)))
-                removeIfStale(dir, entry->d_name);
-        }
+    for (std::size_t n = 0; n < NamesFound; ++n) {
+        if (const std::string name = temporaryName(location.name, n); name != ours)
+            removeIfStale(location.dir.Get(), name);
     }
 }
 
@@ -292,14 +287,14 @@ bool unchanged(int fd, const TReference &reference, bool compareBytes, std::stri
     return true;
 }
 
-// Takes the lock our saves hold on their files, shared: saves never wait for each other, while the
-// clean-up, which takes it exclusively for a moment, sees that a save holds the file.
-void lockOld(int fd)
+// Takes the lock our saves hold on the file they swap out, shared, so that the clean-up of another
+// save of ours, which takes it exclusively for a moment, leaves it at our temporary name until it
+// has been looked at. Anyone who may read the file may lock it too, so the save goes on without
+// the lock: the clean-up can't take a lock another holds either, and a file it removed meanwhile
+// only ends the look early.
+void holdOld(int fd)
 {
-    for (int waited = 0; ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++waited) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 2000)
-            throw PosixError();
-        ::usleep(1000);
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EINTR) {
     }
 }
 
@@ -324,7 +319,7 @@ bool replace(const TLocation &location, const std::string &temp, int tempFd, int
         ::unlinkat(dir, temp.c_str(), 0);
         return false;
     }
-    lockOld(oldFd);
+    holdOld(oldFd);
     // Another program may have replaced or written the file since the save opened it.
     if (!stillNamed(dir, location.name, oldFd) || !unchanged(oldFd, reference, false))
         throw PosixError();
@@ -368,7 +363,7 @@ TSettingsStamp writtenStamp(const TLocation &location, int fd, std::string_view 
 TSettingsStamp writeInPlace(const TLocation &location, int fd, std::string_view bytes,
                             const TReference &reference)
 {
-    lockOld(fd);
+    holdOld(fd);
     bool held = false;
     if (!unchanged(fd, reference, true, bytes, &held) || ::lseek(fd, 0, SEEK_SET) != 0)
         throw PosixError();
@@ -482,8 +477,8 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
 
         // A new file takes 0666 less the umask from its creation on; a replacement starts private
         // and takes the old file's owner, group and mode before its first byte.
-        for (std::size_t slot = 0; slot < SlotDigits.size() && tempName.empty(); ++slot) {
-            const std::string name = temporaryName(location.name, slot);
+        for (std::size_t n = 0; n < NamesTried && tempName.empty(); ++n) {
+            const std::string name = temporaryName(location.name, n);
             for (int attempt = 0; attempt < 2 && tempName.empty(); ++attempt) {
                 temp.Reset(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                     old.Valid() ? 0600 : 0666));
@@ -494,7 +489,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
                         return writeInPlace(location, old.Get(), bytes, reference);
                     if (error != EEXIST)
                         throw PosixError();
-                    // A running save's name: the next one.
+                    // A running save's name, or anything of another user's: the next one.
                     if (!removeIfStale(dir, name))
                         break;
                     continue;
@@ -508,7 +503,7 @@ std::optional<TSettingsStamp> ReplaceFileAtomically(const std::filesystem::path 
             }
         }
         if (tempName.empty())
-            throw PosixError(); // as many saves running as there are names
+            throw PosixError(); // as many saves running as there are names, or names taken
         struct stat tempStat;
         if (::fstat(temp.Get(), &tempStat) != 0)
             throw PosixError();

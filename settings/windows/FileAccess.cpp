@@ -106,32 +106,15 @@ void fillStamp(TSettingsStamp &stamp, const BY_HANDLE_FILE_INFORMATION &info)
                                   info.ftLastWriteTime.dwLowDateTime);
 }
 
-// Removes temporary files of this settings file left by saves that were killed: every fixed name,
-// then the names earlier versions picked at random among the first entries found only. A save
-// keeps its temporary file open without sharing until it is in place, so the file of a save still
-// running can't be deleted.
+// Removes temporary files of this settings file left by saves that were killed, found by their
+// fixed names. A save keeps its temporary file open without sharing until it is in place, so the
+// file of a save still running can't be deleted.
 void removeStaleTemporaries(const std::wstring &prefix, const std::wstring &base, const std::wstring &ours)
 {
     for (std::size_t slot = 0; slot < SlotDigits.size(); ++slot) {
         if (const std::wstring name = temporaryName(base, slot); name != ours)
             DeleteFileW((prefix + name).c_str());
     }
-    constexpr int MaxEntriesLooked = 256;
-    WIN32_FIND_DATAW found;
-    const std::wstring pattern = prefix + L'.' + base + L".new-*";
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    const std::size_t slotNameSize = temporaryName(base, 0).size();
-    int looked = 0;
-    do {
-        const std::wstring_view name = found.cFileName;
-        if (name.size() > slotNameSize && name != ours &&
-            !(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-            IsTemporaryFileName(name, std::wstring_view(base)))
-            DeleteFileW((prefix + found.cFileName).c_str());
-    } while (++looked < MaxEntriesLooked && FindNextFileW(search, &found));
-    FindClose(search);
 }
 
 bool writeAll(HANDLE file, std::string_view bytes)

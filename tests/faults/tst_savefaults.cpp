@@ -19,6 +19,7 @@
 #include <grp.h>
 #include <iostream>
 #include <random>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -936,6 +937,260 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedCase{"group file saved by another member", Shared::GroupFileByOtherMember},
                       SharedCase{"group file saved by its owner", Shared::GroupFileByOwner},
                       SharedCase{"group file saved by root", Shared::GroupFileByRoot}),
+    RowName());
+
+// ---- What other users can do beside a list they may only read ----
+
+// A process of another user (Nobody) that holds an flock() on path until the object goes.
+class TForeignLock
+{
+public:
+    TForeignLock(const std::filesystem::path &path, int operation)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+            return;
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char held = 'n';
+            if (DropToNobody().empty()) {
+                const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0 && ::flock(fd, operation | LOCK_NB) == 0)
+                    held = 'y';
+            }
+            if (::write(ready[1], &held, 1) == 1)
+                ::read(release[0], &held, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char held = 'n';
+        FHeld = FPid > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+        FRelease = release[1];
+    }
+    ~TForeignLock()
+    {
+        if (FRelease >= 0)
+            ::close(FRelease);
+        if (FPid > 0)
+            ::waitpid(FPid, nullptr, 0);
+    }
+    TForeignLock(const TForeignLock &) = delete;
+    TForeignLock &operator=(const TForeignLock &) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    pid_t FPid = -1;
+    int FRelease = -1;
+    bool FHeld = false;
+};
+
+// Loads the list at file, adds a row and saves it, as the window does; Ok or why not.
+TChildResult LoadChangeAndSave(const std::filesystem::path &file, int rows = 3)
+{
+    TMemoryComputerList list;
+    const TSettingsStamp stamp = LoadComputers(list, file);
+    if (list.Count() != rows)
+        return Fail("the load gave " + std::to_string(list.Count()) + " rows");
+    list.Add("mine", MacFor(1, 'M'));
+    try {
+        SaveComputers(list, file, stamp);
+    } catch (const Exception &e) {
+        return Fail(std::string("the save failed: ") + e.Message());
+    }
+    return Ok();
+}
+
+struct ForeignLockCase
+{
+    const char *name;
+    int operation;
+    uid_t saver;        // the file's owner (1001) or root
+    bool folderRefuses; // no new file may be made beside it: the save writes in place
+};
+
+class ForeignLock : public SaveFaults, public ::testing::WithParamInterface<ForeignLockCase>
+{};
+
+// Anyone who may read the file may lock it; the owner's save goes on all the same, and leaves
+// nothing beside the file.
+TEST_P(ForeignLock, DoesNotStopTheSave)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    const ForeignLockCase &row = GetParam();
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
+    const std::filesystem::path shared = FDir.FilePath("shared");
+    const std::filesystem::path file = shared / FileName;
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    ASSERT_EQ(::chown(shared.c_str(), row.folderRefuses ? 0 : 1001, 1001), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(file, OriginalFile()));
+    ASSERT_EQ(::chown(file.c_str(), 1001, 1001), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    const TForeignLock lock(file, row.operation);
+    ASSERT_TRUE(lock.Held()) << "the other user could not lock the file";
+    EXPECT_CHILD(RunInChild([&]() -> TChildResult {
+        if (row.saver != 0) {
+            if (const std::string why = BecomeUser(row.saver, row.saver, {row.saver}); !why.empty())
+                return Skip(why);
+        }
+        return LoadChangeAndSave(file);
+    }));
+    const TMemoryComputerList saved = Loaded(file);
+    ASSERT_EQ(saved.Count(), 4);
+    EXPECT_EQ(saved.Text(3), "mine");
+    EXPECT_EQ(TIniFile(file).ReadString("Other", "keep", ""), "me");
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1001u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Others(shared, {}), std::vector<std::string>{FileName});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ForeignLock,
+    ::testing::Values(ForeignLockCase{"an exclusive lock, the owner saves", LOCK_EX, 1001, false},
+                      ForeignLockCase{"an exclusive lock, root saves", LOCK_EX, 0, false},
+                      ForeignLockCase{"a shared lock, the owner saves", LOCK_SH, 1001, false},
+                      ForeignLockCase{"an exclusive lock, the owner saves in place", LOCK_EX, 1001, true}),
+    RowName());
+
+enum class Planted
+{
+    Files,
+    Fifos,
+    Links,
+    Folders,
+    Mixed,
+    MixedAndTheSaversName,
+    StaleOwnFallback
+};
+
+struct PlantedCase
+{
+    const char *name;
+    Planted kind;
+};
+
+class PlantedNames : public SaveFaults, public ::testing::WithParamInterface<PlantedCase>
+{};
+
+// What a name held before the save, to compare afterwards: kind, owner, inode and content.
+std::string Describe(const std::filesystem::path &path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return "missing";
+    std::string text =
+        std::to_string(st.st_mode) + ' ' + std::to_string(st.st_uid) + ' ' + std::to_string(st.st_ino) + ' ';
+    if (S_ISLNK(st.st_mode))
+        return text + std::filesystem::read_symlink(path).string();
+    if (S_ISREG(st.st_mode))
+        return text + ReadFile(path);
+    if (S_ISDIR(st.st_mode))
+        return text + Joined(Others(path, {}));
+    return text;
+}
+
+// In a sticky folder another user (1002) makes every fixed temporary name first; user 1001's save
+// takes a name of its own, touches none of theirs and leaves nothing of its own behind.
+TEST_P(PlantedNames, LeaveTheSaveWorking)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    const Planted kind = GetParam().kind;
+    ASSERT_EQ(::chmod(FDir.Path().c_str(), 0755), 0);
+    const std::filesystem::path shared = FDir.FilePath("shared");
+    const std::filesystem::path file = shared / FileName;
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(WriteFile(file, OriginalFile()));
+    ASSERT_EQ(::chown(file.c_str(), 1001, 1001), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_TRUE(WriteFile(FDir.FilePath("theirs"), "theirs\n"));
+
+    std::vector<std::string> names;
+    for (const char digit : std::string_view("0123456789abcdef"))
+        names.push_back("." + FileName + ".new-" + digit);
+    // The name a save of user 1001 falls back to first.
+    const std::string saversName = "." + FileName + ".new-u1001";
+    if (kind == Planted::MixedAndTheSaversName || kind == Planted::StaleOwnFallback)
+        names.push_back(saversName);
+    std::vector<std::string> planted;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::filesystem::path at = shared / names[i];
+        Planted made = kind;
+        if (kind == Planted::Mixed || kind == Planted::MixedAndTheSaversName ||
+            kind == Planted::StaleOwnFallback)
+            made = static_cast<Planted>(i % 4);
+        switch (made) {
+        case Planted::Files:
+            ASSERT_TRUE(WriteFile(at, "[Settings]\nComputerCount=1\n"));
+            ASSERT_EQ(::chmod(at.c_str(), i % 2 ? 0600 : 0644), 0);
+            break;
+        case Planted::Fifos:
+            ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
+            break;
+        case Planted::Links:
+            // To the list itself and to a file of theirs: a save that wrote through either
+            // would show.
+            ASSERT_EQ(::symlink(i % 2 ? file.c_str() : FDir.FilePath("theirs").c_str(), at.c_str()), 0);
+            break;
+        default:
+            ASSERT_TRUE(std::filesystem::create_directory(at));
+            break;
+        }
+        const bool own = kind == Planted::StaleOwnFallback && names[i] == saversName;
+        if (own) {
+            // What a killed save of 1001's leaves at its own name.
+            std::filesystem::remove_all(at);
+            ASSERT_TRUE(WriteFile(at, "[Settings]\nComputerCount=1\n"));
+        }
+        ASSERT_EQ(::lchown(at.c_str(), own ? 1001 : 1002, own ? 1001 : 1002), 0);
+        if (!own)
+            planted.push_back(names[i]);
+    }
+    std::vector<std::string> before;
+    for (const std::string &name : planted)
+        before.push_back(Describe(shared / name));
+    const std::string theirs = Describe(FDir.FilePath("theirs"));
+
+    // Twice: the second save finds the first one's name free again.
+    for (const int rows : {3, 4}) {
+        EXPECT_CHILD(RunInChild([&]() -> TChildResult {
+            if (const std::string why = BecomeUser(1001, 1001, {1001}); !why.empty())
+                return Skip(why);
+            return LoadChangeAndSave(file, rows);
+        }));
+    }
+    const TMemoryComputerList saved = Loaded(file);
+    ASSERT_EQ(saved.Count(), 5);
+    EXPECT_EQ(saved.Text(4), "mine");
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, 1001u);
+    for (std::size_t i = 0; i < planted.size(); ++i)
+        EXPECT_EQ(Describe(shared / planted[i]), before[i]) << planted[i] << " was touched";
+    EXPECT_EQ(Describe(FDir.FilePath("theirs")), theirs);
+    std::vector<std::string> known = planted;
+    known.push_back(FileName);
+    EXPECT_EQ(Joined(Others(shared, known)), "") << "left beside the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlantedNames,
+    ::testing::Values(PlantedCase{"files", Planted::Files}, PlantedCase{"FIFOs", Planted::Fifos},
+                      PlantedCase{"symbolic links", Planted::Links}, PlantedCase{"folders", Planted::Folders},
+                      PlantedCase{"files, FIFOs, links and folders", Planted::Mixed},
+                      PlantedCase{"the saver's own name too", Planted::MixedAndTheSaversName},
+                      PlantedCase{"a killed save's file at the saver's own name", Planted::StaleOwnFallback}),
     RowName());
 
 } // namespace

@@ -812,7 +812,8 @@ TEST_F(SettingsTest, UnchangedFileSavesWithItsStamp)
     EXPECT_EQ(LoadedRows(fresh), TRows{"n|010101010101"});
 }
 
-// What killed saves left beside the file goes with the next save; other names stay.
+// What killed saves left beside the file goes with the next save, found by its fixed name; other
+// names stay.
 TEST_F(SettingsTest, SaveRemovesStaleTemporaries)
 {
     for (const char *name :
@@ -821,8 +822,8 @@ TEST_F(SettingsTest, SaveRemovesStaleTemporaries)
     TMemoryComputerList list;
     list.Add("NAS", TBytes(6, 0x02));
     SaveComputers(list, Path());
-    EXPECT_EQ(Entries(FDir.Path()),
-              (std::vector<std::string>{".other.INI.new-a", ".pellmora.INI.bak", "pellmora.INI"}));
+    EXPECT_EQ(Entries(FDir.Path()), (std::vector<std::string>{".other.INI.new-a", ".pellmora.INI.bak",
+                                                              ".pellmora.INI.new-k2x9", "pellmora.INI"}));
 }
 
 // ---- Files too large to be a list ----

@@ -200,21 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsPosixTest, SaveRemovesStaleTemporariesButNotLiveOnes)
 {
-    const std::vector<std::string> stale = {".pellmora.INI.new-1", ".pellmora.INI.new-k2x9",
-                                            ".pellmora.INI.new-zz"};
+    // The fixed names and this user's own; names at random, as no released build made, are not
+    // looked for.
+    const std::vector<std::string> stale = {".pellmora.INI.new-1", ".pellmora.INI.new-f",
+                                            ".pellmora.INI.new-u" + std::to_string(::geteuid())};
     for (const std::string &name : stale)
         ASSERT_TRUE(WriteFile(FDir.FilePath(name), "[Settings]\nComputerCount=1\n"));
     // What is not a stale temporary of ours: one a running save holds, other names, a link and a
     // folder of the same pattern.
-    std::vector<std::string> kept = {
-        ".pellmora.INI.new-live", ".pellmora.INI.new-UP",  ".pellmora.INI.bak", ".other.INI.new-abc",
-        ".pellmora.INI.new-link", ".pellmora.INI.new-dir", "pellmora.INI"};
-    for (const char *name :
-         {".pellmora.INI.new-live", ".pellmora.INI.new-UP", ".pellmora.INI.bak", ".other.INI.new-abc"})
+    std::vector<std::string> kept = {".pellmora.INI.new-2", ".pellmora.INI.new-UP",   ".pellmora.INI.bak",
+                                     ".other.INI.new-abc",  ".pellmora.INI.new-link", ".pellmora.INI.new-dir",
+                                     "pellmora.INI",        ".pellmora.INI.new-k2x9"};
+    for (const char *name : {".pellmora.INI.new-2", ".pellmora.INI.new-UP", ".pellmora.INI.bak",
+                             ".other.INI.new-abc", ".pellmora.INI.new-k2x9"})
         ASSERT_TRUE(WriteFile(FDir.FilePath(name), "x"));
     ASSERT_EQ(::symlink("pellmora.INI", FDir.FilePath(".pellmora.INI.new-link").c_str()), 0);
     ASSERT_TRUE(std::filesystem::create_directory(FDir.FilePath(".pellmora.INI.new-dir")));
-    const int live = ::open(FDir.FilePath(".pellmora.INI.new-live").c_str(), O_RDWR | O_CLOEXEC);
+    const int live = ::open(FDir.FilePath(".pellmora.INI.new-2").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(live, 0);
     ASSERT_EQ(::flock(live, LOCK_EX), 0);
     if (::geteuid() == 0) {
@@ -228,12 +230,12 @@ TEST_F(SettingsPosixTest, SaveRemovesStaleTemporariesButNotLiveOnes)
     list.Add("NAS", TBytes(6, 0x02));
     SaveComputers(list, Path());
     EXPECT_EQ(Entries(FDir.Path()), kept);
-    EXPECT_EQ(ReadFile(FDir.FilePath(".pellmora.INI.new-live")), "x");
+    EXPECT_EQ(ReadFile(FDir.FilePath(".pellmora.INI.new-2")), "x");
     ::close(live);
 
     // Once its save is gone, the next save removes it too.
     SaveComputers(list, Path());
-    std::erase(kept, ".pellmora.INI.new-live");
+    std::erase(kept, ".pellmora.INI.new-2");
     EXPECT_EQ(Entries(FDir.Path()), kept);
     EXPECT_EQ(LoadedRows(Path()), TRows{"NAS|020202020202"});
 }

@@ -4,7 +4,9 @@
 # sends nothing here):
 #   1. the entry dialog open in the first: the second ends with 0, and the dialog, not the main
 #      window it disables, is the active window; the same with the "入力エラー" box over the dialog;
-#   2. the first stopped, as a hung program is: the second opens its own window, and a later start
+#   2. a folder at the settings path: while the first start's load report is up, before its main
+#      window, the second ends with 0 and the report is the active window;
+#   3. the first stopped, as a hung program is: the second opens its own window, and a later start
 #      ends with 0 beside both.
 # Exit 77 (skipped) when the tools or the rights to make namespaces are missing.
 #
@@ -65,7 +67,23 @@ inside() {
     wait_for 300 eval '! kill -0 "$first" 2>/dev/null' || fail "the program did not end after its close"
     first=""
 
-    # 2. A first start that hangs: the second opens its own window, and a later one ends beside it.
+    # 2. A folder at the settings path: the load's report is up before the main window is shown.
+    # The second start finds the first all the same, ends, and activates the report.
+    mkdir -p "$work/report/pellmora.INI"
+    start "$work/report"
+    first=$app_pid
+    drv wait-box Pellmora || drv wait-box Pellmora || fail "the load's report did not come up: $(cat "$work/app.log")"
+    drv steal-focus || fail "the driver's window did not become the active one"
+    second_start "$work/report" "beside the load's report"
+    expect "the active window after a second start beside the load's report" "Pellmora" drv foreground
+    expect "main windows beside the load's report" "0" drv main-count
+    drv dismiss Pellmora || fail "the report could not be dismissed"
+    drv wait-main || fail "the main window did not come up after the report"
+    drv close || fail "the main window could not be closed"
+    wait_for 300 eval '! kill -0 "$first" 2>/dev/null' || fail "the program did not end after its close"
+    first=""
+
+    # 3. A first start that hangs: the second opens its own window, and a later one ends beside it.
     mkdir -p "$work/hung"
     start "$work/hung"
     first=$app_pid

@@ -17,6 +17,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -605,6 +606,36 @@ private slots:
         ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
         Stop(*first);
         Stop(*second);
+    }
+
+    // The first start out of descriptors (its limit lowered to the lowest one free) still answers
+    // every later start, so none opens a second window.
+    void realProgramOutOfDescriptorsStillAnswers()
+    {
+        if (!CanUnshareNetwork())
+            QSKIP("unshare --net is not allowed here (needs root or user namespaces); the program must not "
+                  "open its broadcast socket in this machine's own network");
+        QTemporaryDir folder;
+        const QString name = InstanceServerName(SettingsIn(folder));
+        const auto first = StartProgram(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(ActivateRunningInstance(name), 30000);
+        const auto pid = static_cast<pid_t>(first->processId());
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        rlim_t lowestFree = 0;
+        while (fds.exists(QString::number(lowestFree)))
+            ++lowestFree;
+        const rlimit limit{lowestFree, lowestFree};
+        if (::prlimit(pid, RLIMIT_NOFILE, &limit, nullptr) != 0)
+            QSKIP("prlimit on the program is not allowed here");
+
+        for (int request = 0; request < 3; ++request)
+            QVERIFY(ActivateRunningInstance(name));
+        const auto later = StartProgram(folder);
+        QVERIFY(later->waitForFinished(30000));
+        QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        Stop(*first);
     }
 
     void realProgramStartedTwice()
