@@ -1,20 +1,20 @@
 // The main window written plainly in Qt, as a Qt developer would in one function: the menu bar with
-// its three menus, the list of computers read from the same settings file with QSettings, four
-// buttons beside it, the same font. The start-up floor: what any window that shows this much costs.
+// its three menus, a list of the same computers, four buttons beside it, the same font. The
+// start-up floor: what any window that shows this much costs. Its rows come from memory
+// ($PELLMORA_BENCH_ROWS of them, as many as the launcher gave the program), so the program's own
+// reading of its file counts as the program's work.
 
+#include "bench/BenchData.h"
 #include "bench/ShownProbe.h"
 
 #include <QApplication>
 #include <QByteArray>
-#include <QDir>
-#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 int main(int argc, char *argv[])
@@ -48,21 +48,12 @@ int main(int argc, char *argv[])
     row->addLayout(buttons);
     window.setCentralWidget(central);
 
-    // The settings file beside the program's name in the working directory, as the program reads it.
-    QSettings settings(
-        QDir::current().filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                                 QStringLiteral(".INI")),
-        QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
-        return 3;
-    const int count = settings.value(QStringLiteral("Settings/ComputerCount"), 0).toInt();
-    for (int i = 1; i <= count; ++i) {
-        settings.beginGroup(QStringLiteral("ComputerInfo%1").arg(i));
-        auto *const item =
-            new QListWidgetItem(settings.value(QStringLiteral("ComputerName")).toString(), list);
-        item->setData(Qt::UserRole,
-                      QByteArray::fromHex(settings.value(QStringLiteral("MacAddress")).toByteArray()));
-        settings.endGroup();
+    const int count = qEnvironmentVariableIntValue("PELLMORA_BENCH_ROWS");
+    for (int i = 0; i < count; ++i) {
+        auto *const item = new QListWidgetItem(QString::fromStdString(BenchComputerName(i)), list);
+        const TBytes mac = BenchMacAddress(i);
+        item->setData(Qt::UserRole, QByteArray(reinterpret_cast<const char *>(mac.data()),
+                                               static_cast<qsizetype>(mac.size())));
     }
 
     window.resize(253, 149 + window.menuBar()->sizeHint().height());

@@ -1,12 +1,16 @@
 // The main window written plainly in Win32, as a Windows developer would in one function: the
-// same manifest and icon, the menu bar with its three menus, a list box of the computers read from
-// the same settings file with the profile functions, four buttons beside it, Tahoma 8 pt. The
-// start-up floor under Wine, timed from outside as pellmora.exe is.
+// same manifest and icon, the menu bar with its three menus, a list box of the same computers, four
+// buttons beside it, Tahoma 8 pt. The start-up floor under Wine, timed from outside as pellmora.exe
+// is. Its rows come from memory ($PELLMORA_BENCH_ROWS of them, as many as the launcher gave the
+// program), so the program's own reading of its file counts as the program's work.
+
+#include "bench/BenchData.h"
 
 #include <windows.h>
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,27 +82,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     child(L"BUTTON", L"変更", 0, BS_PUSHBUTTON, 175, 68, 75, 25, 4);
     child(L"BUTTON", L"削除", 0, BS_PUSHBUTTON, 175, 96, 75, 25, 5);
 
-    // The settings file in the working directory, named after the program.
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name = path;
-    name = name.substr(name.find_last_of(L"\\/") + 1);
-    name = name.substr(0, name.find_last_of(L'.')) + L".INI";
-    GetCurrentDirectoryW(MAX_PATH, path);
-    const std::wstring settings = std::wstring(path) + L"\\" + name;
-
-    std::vector<std::vector<BYTE>> macs;
-    const UINT count = GetPrivateProfileIntW(L"Settings", L"ComputerCount", 0, settings.c_str());
-    for (UINT i = 1; i <= count; ++i) {
-        const std::wstring section = L"ComputerInfo" + std::to_wstring(i);
-        wchar_t text[256];
-        GetPrivateProfileStringW(section.c_str(), L"ComputerName", L"", text, 256, settings.c_str());
-        const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        GetPrivateProfileStringW(section.c_str(), L"MacAddress", L"", text, 256, settings.c_str());
-        std::vector<BYTE> mac;
-        for (const wchar_t *hex = text; hex[0] && hex[1]; hex += 2)
-            mac.push_back(static_cast<BYTE>(std::stoi(std::wstring(hex, 2), nullptr, 16)));
-        macs.push_back(std::move(mac));
+    std::vector<TBytes> macs;
+    const char *const rows = std::getenv("PELLMORA_BENCH_ROWS");
+    const int count = rows ? std::atoi(rows) : 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = BenchComputerName(i);
+        std::wstring text(name.size(), L'\0');
+        text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(),
+                                                                 static_cast<int>(name.size()), text.data(),
+                                                                 static_cast<int>(text.size()))));
+        const LRESULT row = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        macs.push_back(BenchMacAddress(i));
         SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(row), static_cast<LPARAM>(macs.size() - 1));
     }
 
