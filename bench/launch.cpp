@@ -3,7 +3,8 @@
 //
 // pellmora_bench_launch RUNS COMPUTERS PROGRAM...
 // Every program runs RUNS times (after one untimed warm-up) with QT_QPA_PLATFORM=offscreen in a
-// fresh directory that holds its settings file of COMPUTERS computers. Prints one line per program:
+// fresh directory that holds its settings file of COMPUTERS computers, and PELLMORA_BENCH_ROWS set to
+// COMPUTERS for a program that makes its rows itself. Prints one line per program:
 // "<program> median_ms <m> min_ms <m> maxrss_kb <k>". XDG_RUNTIME_DIR is a fresh directory on
 // /dev/shm where there is one.
 // With PELLMORA_BENCH_SETTINGS set, the settings file is a copy of that file instead (COMPUTERS is
@@ -117,6 +118,8 @@ int main(int argc, char *argv[])
     const int runs = std::clamp(std::atoi(argv[1]), 1, 1000);
     const int computers = std::clamp(std::atoi(argv[2]), 0, 1000000);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // How many rows the plain twin shows, from memory.
+    ::setenv("PELLMORA_BENCH_ROWS", std::to_string(computers).c_str(), 1);
     const QDir benchDir(QString::fromStdString(BenchDirectory().string()));
     // The runtime directory in memory where the system has a tmpfs, as a session's /run/user/<uid>
     // is: there the second start's lock file costs no flush to a disk.

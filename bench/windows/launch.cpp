@@ -5,7 +5,8 @@
 //
 // pellmora_wine_launch RUNS COMPUTERS WORKDIR PROGRAM.exe...
 // Every program runs RUNS times (after one untimed warm-up) in a directory of its own under WORKDIR
-// that holds its settings file of COMPUTERS computers, written as the program itself writes it.
+// that holds its settings file of COMPUTERS computers, written as the program itself writes it, and
+// with PELLMORA_BENCH_ROWS set to COMPUTERS for a program that makes its rows itself.
 // A program whose window holds a list box must show COMPUTERS rows in it. Prints one line per
 // program: "<program> median_ms <m> min_ms <m> visible_ms <m>", visible_ms being the median to the
 // first visible window alone.
@@ -150,6 +151,8 @@ int wmain(int argc, wchar_t *argv[])
     const int runs = std::clamp(_wtoi(argv[1]), 1, 1000);
     const int computers = std::clamp(_wtoi(argv[2]), 0, 1000000);
     const std::filesystem::path work = argv[3];
+    // How many rows the plain twin shows, from memory.
+    SetEnvironmentVariableW(L"PELLMORA_BENCH_ROWS", std::to_wstring(computers).c_str());
 
     struct TProgram
     {

@@ -1,12 +1,13 @@
 // The main window's list control loaded with a settings file of COMPUTERS rows, as the program's
 // load does it, beside its floor: the same names, already in UTF-16, added one by one to a bare
-// list box of the same styles, once as they come and once with its storage reserved and drawing held
-// as the program's list does. Each control sits in a shown window of its own and each time ends
-// with the control painted. Also the same load into a list in memory, to tell the control's share
-// from the file's.
+// list box of the same styles with its storage reserved and drawing held, as the program's list
+// does. Each control sits in a shown window of its own and each time ends with the control painted.
+// Also the same load into a list in memory, to tell the control's share from the file's. (A bare
+// list box that draws as rows come is no floor: under Wine each row moves its scroll bar through
+// the X server, some 4 ms a row.)
 //
 // pellmora_wine_listload RUNS COMPUTERS WORKDIR
-// Prints "list_load median_ms <m> memory_ms <m> floor_ms <m> held_floor_ms <m>" (medians of RUNS).
+// Prints "list_load median_ms <m> memory_ms <m> floor_ms <m>" (medians of RUNS).
 
 #include "bench/BenchData.h"
 #include "bench/windows/WineClock.h"
@@ -59,7 +60,7 @@ int wmain(int argc, wchar_t *argv[])
     for (int i = 0; i < computers; ++i)
         names.push_back(Utf8ToWide(BenchComputerName(i)));
 
-    std::vector<double> load, memory, floor, heldFloor;
+    std::vector<double> load, memory, floor;
     for (int run = 0; run < runs; ++run) {
         {
             HWND parent = ShownParent();
@@ -82,30 +83,26 @@ int wmain(int argc, wchar_t *argv[])
             LoadComputers(list, file);
             memory.push_back(NowMs() - start);
         }
-        for (const bool held : {false, true}) {
+        {
             HWND parent = ShownParent();
             HWND bare = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_EXTENDEDSEL |
                                             LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                                         0, 0, 380, 460, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
             const double start = NowMs();
-            if (held) {
-                SendMessageW(bare, LB_INITSTORAGE, names.size(),
-                             static_cast<LPARAM>(names.size() * 16 * sizeof(wchar_t)));
-                SendMessageW(bare, WM_SETREDRAW, FALSE, 0);
-            }
+            SendMessageW(bare, LB_INITSTORAGE, names.size(),
+                         static_cast<LPARAM>(names.size() * 16 * sizeof(wchar_t)));
+            SendMessageW(bare, WM_SETREDRAW, FALSE, 0);
             for (const std::wstring &name : names)
                 SendMessageW(bare, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-            if (held) {
-                SendMessageW(bare, WM_SETREDRAW, TRUE, 0);
-                InvalidateRect(bare, nullptr, TRUE);
-            }
+            SendMessageW(bare, WM_SETREDRAW, TRUE, 0);
+            InvalidateRect(bare, nullptr, TRUE);
             Painted(bare);
-            (held ? heldFloor : floor).push_back(NowMs() - start);
+            floor.push_back(NowMs() - start);
             DestroyWindow(parent);
         }
     }
-    std::printf("list_load median_ms %.3f memory_ms %.3f floor_ms %.3f held_floor_ms %.3f\n", Median(load),
-                Median(memory), Median(floor), Median(heldFloor));
+    std::printf("list_load median_ms %.3f memory_ms %.3f floor_ms %.3f\n", Median(load), Median(memory),
+                Median(floor));
     return 0;
 }
