@@ -327,15 +327,18 @@ bool TInputForm::MacEditKeyPress(wchar_t Key) const
     return OctetKeyPasses(static_cast<char32_t>(Key));
 }
 
+bool TInputForm::MacEditTakesInput(HWND Sender)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Sender, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const int length = GetWindowTextLengthW(Sender);
+    return OctetFieldTakesInput(static_cast<std::size_t>(length < 0 ? 0 : length),
+                                end > start ? end - start : 0);
+}
+
 void TInputForm::MacEditChange(HWND Sender)
 {
-    // A refused key in a full field may still report a change: only a new text counts.
-    const int index = GetDlgCtrlID(Sender) - IdMacEdit1;
-    std::wstring text = WindowTextWide(Sender);
-    std::wstring &before = FOctetTexts.at(static_cast<std::size_t>(index));
-    if (text == before)
-        return;
-    before = std::move(text);
     const int length = GetWindowTextLengthW(Sender);
     // The caller fills the fields before showing the dialog; that must not move the focus.
     if (!OctetAutoAdvances(IsWindowVisible(FHandle) != FALSE,
@@ -433,11 +436,16 @@ LRESULT CALLBACK TInputForm::EditProc(HWND window, UINT message, WPARAM wParam, 
     case WM_CHAR:
         if (id == OctetFieldSubclass && !form->MacEditKeyPress(static_cast<wchar_t>(wParam)))
             return 0;
+        // Wine's edit reports a change for a key its limit refuses; such a key never reaches it.
+        if (id == OctetFieldSubclass && wParam != BackspaceCharacter && !MacEditTakesInput(window))
+            return 0;
         // The name holds one line: a line break entering it becomes a blank.
         if (id == NameFieldSubclass && (wParam == L'\r' || wParam == L'\n'))
             return DefSubclassProc(window, WM_CHAR, L' ', lParam);
         break;
     case WM_PASTE:
+        if (id == OctetFieldSubclass && !MacEditTakesInput(window))
+            return 0;
         if (id == NameFieldSubclass) {
             // The control would keep only the first line of a pasted text.
             const std::optional<std::wstring> text = ClipboardText(window);

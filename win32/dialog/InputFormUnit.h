@@ -59,6 +59,8 @@ private:
     // Whether a typed character may reach an octet field.
     bool MacEditKeyPress(wchar_t Key) const;
     void MacEditChange(HWND Sender);
+    // Whether an octet field takes a typed character or a paste as it holds its text now.
+    static bool MacEditTakesInput(HWND Sender);
     void FocusControl(HWND control);
     // Remembers the focused control, for the dialog's next activation.
     void RememberFocus();
@@ -75,8 +77,6 @@ private:
     bool FOkIsDefault = true;
     // The control that had the focus when the dialog was last deactivated or showed a box.
     HWND FFocus = nullptr;
-    // Each octet field's text at its last change, so only a real change moves the focus on.
-    std::array<std::wstring, 6> FOctetTexts;
 
     HWND Label1 = nullptr;
     HWND ComputerNameEdit = nullptr;
