@@ -2,6 +2,7 @@
 
 #include "commands/MainWindowView.h"
 #include "core/Bytes.h"
+#include "rules/Layout.h"
 
 #include "win32/common/Windows.h"
 
@@ -72,6 +73,8 @@ private:
     HWND FHandle = nullptr;
     HFONT FFont = nullptr;
     unsigned FDpi = 96;
+    // What the design sizes scale by at FDpi: FFont's text height (rules/Layout.h).
+    TLayoutScale FScale;
     int FPendingResult = 0;
     int FModalResult = 0;
     bool FOkIsDefault = true;
