@@ -204,7 +204,10 @@ void TForm1::Anchor()
             now.bottom - now.top == rect.Height)
             return;
         SetWindowPos(control, nullptr, rect.Left, rect.Top, rect.Width, rect.Height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+        // A themed button that moved is not drawn again by itself under Wine after a maximize or
+        // a drag of the frame's corner; it would stay a blank box until the mouse passes over it.
+        RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     };
     place(ListBox1->Handle(), layout.ListBox);
     const HWND buttons[] = {Button1, Button2, Button3, Button4};
