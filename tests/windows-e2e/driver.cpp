@@ -26,6 +26,7 @@
 //   rect CONTROL                          a main window control's screen rectangle ("x y w h")
 //   client-main                           the main window's client size (WxH)
 //   clip TEXT                             puts the text on the clipboard
+//   installer                             the installer window's caption and its licence text
 //   size-main maximize | restore          the title bar's maximize or restore button
 //   focus-main                            the main window's control that has the focus
 //   main-style                            whether the main window clips its children
@@ -609,6 +610,56 @@ int ControlRect(const wchar_t *name)
     return 0;
 }
 
+// The installer's window as it first shows: its caption in brackets, then the lines of its licence
+// page's text, each as "| line".
+BOOL CALLBACK FindRichEdit(HWND child, LPARAM found)
+{
+    if (ClassOf(child).rfind(L"RichEdit", 0) == 0 || ClassOf(child).rfind(L"RICHEDIT", 0) == 0) {
+        *reinterpret_cast<HWND *>(found) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindInstaller(HWND window, LPARAM found)
+{
+    if (IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
+        TextOf(window).rfind(L"Pellmora", 0) == 0) {
+        *reinterpret_cast<HWND *>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int Installer()
+{
+    const HWND window = WaitFor([] {
+        HWND found = nullptr;
+        EnumWindows(FindInstaller, reinterpret_cast<LPARAM>(&found));
+        return found;
+    });
+    if (!window)
+        return Fail(L"no installer window");
+    HWND text = nullptr;
+    WaitFor([&] {
+        EnumChildWindows(window, FindRichEdit, reinterpret_cast<LPARAM>(&text));
+        return text && !TextOf(text).empty() ? text : nullptr;
+    });
+    Print(L"caption=[" + TextOf(window) + L"]");
+    if (!text)
+        return Fail(L"no licence text");
+    std::wstring all = TextOf(text);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        const std::size_t end = all.find_first_of(L"\r\n", start);
+        Print(L"| " + all.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos)
+            break;
+        start = end + (all.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
+    }
+    return 0;
+}
+
 // Puts text on the clipboard, as a copy in another program does.
 int Clip(const wchar_t *text)
 {
@@ -818,6 +869,8 @@ int wmain(int argc, wchar_t **argv)
         return SendUdp(args[0], args[1], args[2]);
     if (command == L"rect" && extra == 1)
         return ControlRect(args[0]);
+    if (command == L"installer" && extra == 0)
+        return Installer();
     if (command == L"clip" && extra == 1)
         return Clip(args[0]);
     if (command == L"client-main" && extra == 0)
