@@ -3,32 +3,35 @@
 #include <algorithm>
 #include <cstdint>
 
-int ScaleToDpi(int pixels, unsigned dpi)
+int Scale(int pixels, TLayoutScale scale)
 {
-    const std::int64_t product = static_cast<std::int64_t>(pixels) * dpi;
-    const std::int64_t half = DesignDpi / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / DesignDpi : (product - half) / DesignDpi);
+    if (scale.Denominator <= 0)
+        return pixels;
+    const std::int64_t product = static_cast<std::int64_t>(pixels) * scale.Numerator;
+    const std::int64_t half = scale.Denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / scale.Denominator
+                                         : (product - half) / scale.Denominator);
 }
 
-TRect ScaleToDpi(const TRect &rect, unsigned dpi)
+TRect Scale(const TRect &rect, TLayoutScale scale)
 {
-    return {ScaleToDpi(rect.Left, dpi), ScaleToDpi(rect.Top, dpi), ScaleToDpi(rect.Width, dpi),
-            ScaleToDpi(rect.Height, dpi)};
+    return {Scale(rect.Left, scale), Scale(rect.Top, scale), Scale(rect.Width, scale),
+            Scale(rect.Height, scale)};
 }
 
-TMainLayout MainWindowLayout(int clientWidth, int clientHeight, unsigned dpi)
+TMainLayout MainWindowLayout(int clientWidth, int clientHeight, TLayoutScale scale)
 {
-    const int designWidth = ScaleToDpi(MainClientWidth, dpi);
-    const int designHeight = ScaleToDpi(MainClientHeight, dpi);
+    const int designWidth = Scale(MainClientWidth, scale);
+    const int designHeight = Scale(MainClientHeight, scale);
 
     TMainLayout layout;
-    const TRect list = ScaleToDpi(ListBoxDesignRect, dpi);
+    const TRect list = Scale(ListBoxDesignRect, scale);
     const int listRight = designWidth - list.Left - list.Width;
     const int listBottom = designHeight - list.Top - list.Height;
     layout.ListBox = {list.Left, list.Top, std::max(0, clientWidth - listRight - list.Left),
                       std::max(0, clientHeight - listBottom - list.Top)};
     for (std::size_t i = 0; i < ButtonDesignRects.size(); ++i) {
-        const TRect button = ScaleToDpi(ButtonDesignRects[i], dpi);
+        const TRect button = Scale(ButtonDesignRects[i], scale);
         const int right = designWidth - button.Left - button.Width;
         layout.Buttons[i] = {clientWidth - right - button.Width, button.Top, button.Width, button.Height};
     }

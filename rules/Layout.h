@@ -25,10 +25,43 @@ struct TPoint
 };
 
 inline constexpr unsigned DesignDpi = 96;
+// The design sizes are for the form's font at 96 dpi, whose text height is this many pixels.
+inline constexpr int DesignTextHeight = 13;
 
-// pixels * dpi / 96, rounded half away from zero as MulDiv rounds.
-int ScaleToDpi(int pixels, unsigned dpi);
-TRect ScaleToDpi(const TRect &rect, unsigned dpi);
+// A ratio the design sizes are scaled by.
+struct TLayoutScale
+{
+    int Numerator = 1;
+    int Denominator = 1;
+
+    bool operator==(const TLayoutScale &) const = default;
+};
+
+// By the form's font: its text height as scaled for the window's DPI, to the design's 13 pixels.
+// A height the system could not give (0 or less) leaves the design sizes as they are.
+constexpr TLayoutScale TextHeightScale(int textHeight)
+{
+    return textHeight > 0 ? TLayoutScale{textHeight, DesignTextHeight} : TLayoutScale{};
+}
+// By the DPI alone, dpi to 96.
+constexpr TLayoutScale DpiScale(unsigned dpi)
+{
+    return {static_cast<int>(dpi), static_cast<int>(DesignDpi)};
+}
+
+// pixels * numerator / denominator, rounded half away from zero as MulDiv rounds.
+int Scale(int pixels, TLayoutScale scale);
+TRect Scale(const TRect &rect, TLayoutScale scale);
+
+// pixels * dpi / 96, rounded as Scale rounds.
+inline int ScaleToDpi(int pixels, unsigned dpi)
+{
+    return Scale(pixels, DpiScale(dpi));
+}
+inline TRect ScaleToDpi(const TRect &rect, unsigned dpi)
+{
+    return Scale(rect, DpiScale(dpi));
+}
 
 // The main window's client area and controls at 96 dpi.
 inline constexpr int MainClientWidth = 253;
@@ -48,8 +81,12 @@ struct TMainLayout
 
 // The controls for a client area of this size: the list keeps its distances to all four edges
 // (so it grows and shrinks with the window, never below zero), each button its top and its
-// distance to the right edge. The distances are those of the design size scaled for dpi.
-TMainLayout MainWindowLayout(int clientWidth, int clientHeight, unsigned dpi);
+// distance to the right edge. The distances are those of the design size scaled by scale.
+TMainLayout MainWindowLayout(int clientWidth, int clientHeight, TLayoutScale scale);
+inline TMainLayout MainWindowLayout(int clientWidth, int clientHeight, unsigned dpi)
+{
+    return MainWindowLayout(clientWidth, clientHeight, DpiScale(dpi));
+}
 
 // The entry dialog's client area and controls at 96 dpi.
 inline constexpr int InputFormClientWidth = 288;

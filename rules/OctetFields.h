@@ -53,6 +53,17 @@ constexpr bool OctetAutoAdvances(bool dialogVisible, std::size_t fieldLength)
     return dialogVisible && fieldLength == OctetFieldMaxLength;
 }
 
+// Whether an octet field takes an input that adds text (a typed character other than Backspace, or
+// a paste) while it holds fieldLength characters with selectedLength of them selected. A full field
+// with nothing selected refuses it: the front end drops the input before the control sees it, since
+// Wine's edit control reports a change for a key its length limit refused. Every other input reaches
+// the control, and its change runs the auto-advance even where the new text equals the old ("00",
+// the last "0" selected, "0" typed), so the focus never depends on comparing texts.
+constexpr bool OctetFieldTakesInput(std::size_t fieldLength, std::size_t selectedLength)
+{
+    return selectedLength > 0 || fieldLength < OctetFieldMaxLength;
+}
+
 // Whether every character of an octet text is a hex digit of either case (an empty text is).
 bool IsHexOctetText(std::string_view text);
 

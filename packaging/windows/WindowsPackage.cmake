@@ -24,7 +24,7 @@ function(pellmora_windows_package)
     set(here ${Pellmora_SOURCE_DIR}/packaging/windows)
     add_custom_command(OUTPUT ${zip} ${installer}
         COMMAND ${here}/make-package $<TARGET_FILE:pellmora> ${Pellmora_VERSION} ${PELLMORA_WINDOWS_PACKAGE_DIR}
-        DEPENDS pellmora ${here}/make-package ${here}/pellmora.nsi ${Pellmora_SOURCE_DIR}/README.md
+        DEPENDS pellmora ${here}/make-package ${here}/pellmora.nsi ${here}/README.txt
                 ${Pellmora_SOURCE_DIR}/LICENSE ${Pellmora_SOURCE_DIR}/win32/pellmora.ico
         COMMENT "Packaging ${name}"
         VERBATIM)

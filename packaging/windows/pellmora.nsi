@@ -1,5 +1,7 @@
 ; The Pellmora installer for Windows (x64), built by make-package with Debian's nsis:
-;   makensis -DVERSION=1.0.0 -DSTAGE=dir -DOUTFILE=setup.exe -DICON=pellmora.ico pellmora.nsi
+;   makensis -DVERSION=1.0.0 -DSTAGE=dir -DOUTFILE=setup.exe -DICON=pellmora.ico \
+;            -DLICENCE_PAGE=licence.txt pellmora.nsi
+; (LICENCE_PAGE: the licence with each paragraph on one line, for the licence page to wrap.)
 ; It installs for the current user alone, without administrator rights, into
 ; %LOCALAPPDATA%\Programs\Pellmora. The Start-menu shortcut starts Pellmora in the user's profile
 ; folder (%USERPROFILE%), so the list lives in %USERPROFILE%\pellmora.INI; the uninstaller removes
@@ -32,17 +34,36 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "MIT License"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
-!insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
+; Modern UI gives every page the caption " ", which the window's title gets after the installer's
+; own: the title would end in a blank. Each page sets the title itself as it shows, and the pages
+; that end an install or an uninstall get subcaptions of their own.
+!define PELLMORA_TITLE "STR:$(^Name) ${VERSION}"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW PageTitle
+!insertmacro MUI_PAGE_LICENSE "${LICENCE_PAGE}"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW PageTitle
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW PageTitle
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.PageTitle
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.PageTitle
 !insertmacro MUI_UNPAGE_INSTFILES
+SubCaption 4 ""
+UninstallSubCaption 2 ""
 ; The user's own language where it is one of these, else English.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
 
 Function .onInit
     SetShellVarContext current
+FunctionEnd
+
+Function PageTitle
+    SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "${PELLMORA_TITLE}"
+FunctionEnd
+
+Function un.PageTitle
+    SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "${PELLMORA_TITLE}"
 FunctionEnd
 
 Function un.onInit
@@ -52,7 +73,7 @@ FunctionEnd
 Section "Pellmora"
     SetOutPath "$INSTDIR"
     File "${STAGE}\pellmora.exe"
-    File "${STAGE}\README.md"
+    File "${STAGE}\README.txt"
     File "${STAGE}\LICENSE.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -78,6 +99,8 @@ SectionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\Pellmora.lnk"
     Delete "$INSTDIR\pellmora.exe"
+    Delete "$INSTDIR\README.txt"
+    ; The project's README.md, which earlier packages installed.
     Delete "$INSTDIR\README.md"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"

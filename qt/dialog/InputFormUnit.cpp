@@ -293,10 +293,17 @@ void TInputForm::FormCloseQuery(QObject *, bool &CanClose)
     CanClose = false;
 }
 
-bool TInputForm::MacEditKeyPress(QObject *, const QKeyEvent *Key) const
+bool TInputForm::MacEditKeyPress(QObject *Sender, const QKeyEvent *Key) const
 {
     const std::optional<char32_t> typed = TypedCharacter(Key);
-    return !typed || OctetKeyPasses(*typed);
+    if (!typed)
+        return true;
+    if (!OctetKeyPasses(*typed))
+        return false;
+    const auto *const edit = qobject_cast<const QLineEdit *>(Sender);
+    return *typed == BackspaceCharacter || !edit ||
+           OctetFieldTakesInput(static_cast<std::size_t>(edit->text().size()),
+                                static_cast<std::size_t>(edit->selectedText().size()));
 }
 
 void TInputForm::MacEditChange(QObject *Sender)

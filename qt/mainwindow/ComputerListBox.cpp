@@ -4,10 +4,13 @@
 #include "core/Utf8.h"
 #include "qt/common/QtText.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <limits>
@@ -28,6 +31,28 @@ std::string ShownText(const std::string &text)
         return text;
     return Utf8ToQString(text).toStdString();
 }
+
+// Rows as high as a line of the list's font together with its fallback for Japanese text. The view
+// takes the first row's height for every row, and a row's own text would make that height depend
+// on the script of whatever name comes first.
+class TUniformRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize own = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem sample(option);
+        initStyleOption(&sample, index);
+        // Latin with a descender, kana, a kanji and a full-width letter.
+        sample.text = QStringLiteral(u"Ag\u3042\u6F22\uFF37");
+        const QWidget *const widget = sample.widget;
+        const QStyle *const style = widget ? widget->style() : QApplication::style();
+        const QSize line = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget);
+        return {own.width(), line.height()};
+    }
+};
 
 } // namespace
 
@@ -164,6 +189,7 @@ TComputerListBox::TComputerListBox(QWidget *parent)
     setModel(FModel);
     // One row's height serves for all, so neither a load nor the first show measures every row.
     setUniformItemSizes(true);
+    setItemDelegate(new TUniformRowDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -207,6 +208,10 @@ TForm1::TForm1(const UdpClientFactory &makeUdpClient, std::shared_ptr<IMessageBo
         connect(Command(command), &QAction::triggered, this, [this, command] { FCommands.Execute(command); });
     }
     connect(ListBox1, &TComputerListBox::UserSelectionChanged, this, &TForm1::ListBox1Click);
+    // F10 opens the first menu, as in the desktops' own programs; the arrow keys then go through
+    // the menus, not the list.
+    auto *const menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, this, [this] { MainMenu1->setActiveAction(N1->menuAction()); });
 
     static_cast<TClientArea *>(FClientArea)->SetResizeHandler([this] { Anchor(); });
     Anchor();

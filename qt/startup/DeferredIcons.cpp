@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOptionMenuItem>
+#include <QWidget>
 
 #include <optional>
 
@@ -68,6 +70,33 @@ public:
             (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton))
             return QIcon(new TDeferredIconEngine(baseStyle(), which));
         return QProxyStyle::standardIcon(which, option, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        // The menu title that Alt or F10 reached is drawn as one pressed: Fusion highlights a title
+        // only while its menu is open, so the keyboard's place in the menu bar would not show.
+        if (element == CE_MenuBarItem && (option->state & State_Selected) &&
+            !(option->state & State_Sunken) && widget && widget->hasFocus()) {
+            if (const auto *const item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+                QStyleOptionMenuItem pressed(*item);
+                pressed.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &pressed, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        // Alt pressed and released alone highlights the first menu title, as on Windows and in
+        // the desktops' own programs, whatever the style would say.
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 

@@ -98,6 +98,31 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AutoAdvanceTest,
                                          AdvanceCase{false, 0, false}, AdvanceCase{false, 1, false},
                                          AdvanceCase{false, 2, false}));
 
+struct InputCase
+{
+    const char *name;
+    std::size_t length;
+    std::size_t selected;
+    bool takes;
+};
+
+class OctetInputTest : public testing::TestWithParam<InputCase>
+{};
+
+TEST_P(OctetInputTest, OnlyAFullFieldWithNothingSelectedRefuses)
+{
+    EXPECT_EQ(OctetFieldTakesInput(GetParam().length, GetParam().selected), GetParam().takes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, OctetInputTest,
+                         testing::Values(InputCase{"empty", 0, 0, true}, InputCase{"one digit", 1, 0, true},
+                                         InputCase{"one digit selected", 1, 1, true},
+                                         InputCase{"full", 2, 0, false},
+                                         InputCase{"full with one selected", 2, 1, true},
+                                         InputCase{"full all selected", 2, 2, true},
+                                         InputCase{"over the limit", 3, 0, false}),
+                         RowName());
+
 // --- Octet texts and bytes ------------------------------------------------------------------------
 
 struct ByteCase

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 
 std::ostream &operator<<(std::ostream &out, const TRect &r)
@@ -99,6 +100,66 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"WiderAt144Dpi", 500, 300, 144, {0, 0, 380, 300}, 384, 383},
         ResizeCase{"DesignAt192Dpi", 506, 298, 192, {0, 0, 346, 298}, 352, 350}),
     RowName());
+
+// The form's font measured at a DPI: its text height scales the design, 13 pixels at 96 dpi being
+// the design itself (Tahoma 8 pt: 13, 16, 19, 25 pixels at 96, 120, 144, 192 dpi).
+struct FontScaleCase
+{
+    const char *name;
+    int textHeight;
+    int clientWidth, clientHeight;
+    TRect list;
+    std::array<TRect, 4> buttons;
+};
+
+class FontScaleTest : public testing::TestWithParam<FontScaleCase>
+{};
+
+TEST_P(FontScaleTest, SizesFollowTheFontsTextHeightNotTheDpi)
+{
+    const FontScaleCase &c = GetParam();
+    const TLayoutScale scale = TextHeightScale(c.textHeight);
+    EXPECT_EQ(Scale(MainClientWidth, scale), c.clientWidth);
+    EXPECT_EQ(Scale(MainClientHeight, scale), c.clientHeight);
+    const TMainLayout layout = MainWindowLayout(c.clientWidth, c.clientHeight, scale);
+    EXPECT_EQ(layout.ListBox, c.list);
+    for (std::size_t i = 0; i < layout.Buttons.size(); ++i)
+        EXPECT_EQ(layout.Buttons[i], c.buttons[i]) << "Button" << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(TextHeights, FontScaleTest,
+                         testing::Values(FontScaleCase{"design_13",
+                                                       13,
+                                                       253,
+                                                       149,
+                                                       {0, 0, 173, 149},
+                                                       {TRect{176, 4, 75, 25}, TRect{175, 40, 75, 25},
+                                                        TRect{175, 68, 75, 25}, TRect{175, 96, 75, 25}}},
+                                         // 144 dpi: 253 * 19 / 13 = 369.8 and 149 * 19 / 13 = 217.8, where
+                                         // DPI / 96 gives 380 x 224.
+                                         FontScaleCase{"tahoma_at_144_dpi_19",
+                                                       19,
+                                                       370,
+                                                       218,
+                                                       {0, 0, 253, 218},
+                                                       {TRect{257, 6, 110, 37}, TRect{256, 58, 110, 37},
+                                                        TRect{256, 99, 110, 37}, TRect{256, 140, 110, 37}}},
+                                         FontScaleCase{"tahoma_at_120_dpi_16",
+                                                       16,
+                                                       311,
+                                                       183,
+                                                       {0, 0, 213, 183},
+                                                       {TRect{217, 5, 92, 31}, TRect{215, 49, 92, 31},
+                                                        TRect{215, 84, 92, 31}, TRect{215, 118, 92, 31}}},
+                                         // No height from the system: the design as it is.
+                                         FontScaleCase{"no_height_0",
+                                                       0,
+                                                       253,
+                                                       149,
+                                                       {0, 0, 173, 149},
+                                                       {TRect{176, 4, 75, 25}, TRect{175, 40, 75, 25},
+                                                        TRect{175, 68, 75, 25}, TRect{175, 96, 75, 25}}}),
+                         RowName());
 
 struct PlacementCase
 {

@@ -1,4 +1,5 @@
 #include "core/Errors.h"
+#include "win32/common/WindowFont.h"
 #include "win32/mainwindow/ComputerListBox.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,35 @@ TEST_F(ListBoxTest, RowsKeepTheirOrderTextsAndRecords)
     EXPECT_THROW(FList->Record(-1), EListError);
     EXPECT_THROW(FList->Selected(5), EListError);
     EXPECT_EQ(FUserChanges, 0);
+}
+
+// The control draws every row at one height from its font, so a Japanese name first makes the
+// rows no higher than a Latin one does, and the rows are as high as the font's text.
+TEST_F(ListBoxTest, RowsAreOneHeightWhateverScriptComesFirst)
+{
+    const HFONT font = CreateFormFont(96);
+    TComputerListBox japaneseFirst(FParent, 103, GetModuleHandleW(nullptr));
+    for (const char *name : {"会議室のNAS", "Office PC"}) {
+        auto record = std::make_unique<TComputerInfo>();
+        record->ComputerName = name;
+        japaneseFirst.Append(name, std::move(record));
+    }
+    const auto rowHeights = [font](HWND list) {
+        SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        std::vector<long> heights;
+        for (int row = 0; row < 2; ++row) {
+            RECT rect{};
+            SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+            heights.push_back(rect.bottom - rect.top);
+        }
+        return heights;
+    };
+    const std::vector<long> latin = rowHeights(FList->Handle());
+    const std::vector<long> japanese = rowHeights(japaneseFirst.Handle());
+    EXPECT_EQ(japanese, latin);
+    EXPECT_EQ(japanese[0], japanese[1]);
+    EXPECT_GT(japanese[0], 0);
+    DeleteObject(font);
 }
 
 TEST_F(ListBoxTest, ProgramChangesKeepRecordsInStepAndReportNothing)

@@ -23,6 +23,11 @@
 //   point CONTROL                         screen point in the middle of a control
 //   shortcut PATH.lnk                     a shortcut's target, arguments and working folder
 //   send-udp 127.x.y.z PORT TEXT          one datagram, for the wineserver check (loopback only)
+//   rect CONTROL                          a main window control's screen rectangle ("x y w h")
+//   client-main                           the main window's client size (WxH)
+//   clip TEXT                             puts the text on the clipboard
+//   installer                             the installer window's caption and its licence text
+//   size-main maximize | restore          the title bar's maximize or restore button
 //   focus-main                            the main window's control that has the focus
 //   main-style                            whether the main window clips its children
 //   steal-focus                           activates a window of the driver's own for a moment
@@ -46,6 +51,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -588,6 +594,119 @@ int Shortcut(const wchar_t *path)
     return status;
 }
 
+// A control's place on the screen: left top width height.
+int ControlRect(const wchar_t *name)
+{
+    HWND main = MainOrFail();
+    const int id = IdOf(Buttons, name);
+    HWND control = main && id ? GetDlgItem(main, id) : nullptr;
+    if (main && !control && std::wcscmp(name, L"ListBox1") == 0)
+        control = ListOf(main);
+    RECT r{};
+    if (!control || !GetWindowRect(control, &r))
+        return Fail(L"no control " + std::wstring(name));
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) +
+          L" " + std::to_wstring(r.bottom - r.top));
+    return 0;
+}
+
+// The installer's window as it first shows: its caption in brackets, then the lines of its licence
+// page's text, each as "| line".
+BOOL CALLBACK FindRichEdit(HWND child, LPARAM found)
+{
+    if (ClassOf(child).rfind(L"RichEdit", 0) == 0 || ClassOf(child).rfind(L"RICHEDIT", 0) == 0) {
+        *reinterpret_cast<HWND *>(found) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindInstaller(HWND window, LPARAM found)
+{
+    if (IsWindowVisible(window) && ClassOf(window) == L"#32770" &&
+        TextOf(window).rfind(L"Pellmora", 0) == 0) {
+        *reinterpret_cast<HWND *>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int Installer()
+{
+    const HWND window = WaitFor([] {
+        HWND found = nullptr;
+        EnumWindows(FindInstaller, reinterpret_cast<LPARAM>(&found));
+        return found;
+    });
+    if (!window)
+        return Fail(L"no installer window");
+    HWND text = nullptr;
+    WaitFor([&] {
+        EnumChildWindows(window, FindRichEdit, reinterpret_cast<LPARAM>(&text));
+        return text && !TextOf(text).empty() ? text : nullptr;
+    });
+    Print(L"caption=[" + TextOf(window) + L"]");
+    if (!text)
+        return Fail(L"no licence text");
+    std::wstring all = TextOf(text);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        const std::size_t end = all.find_first_of(L"\r\n", start);
+        Print(L"| " + all.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start));
+        if (end == std::wstring::npos)
+            break;
+        start = end + (all.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
+    }
+    return 0;
+}
+
+// Puts text on the clipboard, as a copy in another program does.
+int Clip(const wchar_t *text)
+{
+    const std::size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        return Fail(L"no memory for the clipboard");
+    std::memcpy(GlobalLock(memory), text, bytes);
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(memory);
+        return Fail(L"the clipboard could not be opened");
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    CloseClipboard();
+    if (!set) {
+        GlobalFree(memory);
+        return Fail(L"the clipboard took no text");
+    }
+    return 0;
+}
+
+// The main window's client area: WIDTHxHEIGHT.
+int ClientMain()
+{
+    HWND main = MainOrFail();
+    RECT r{};
+    if (!main || !GetClientRect(main, &r))
+        return 1;
+    Print(std::to_wstring(r.right) + L"x" + std::to_wstring(r.bottom));
+    return 0;
+}
+
+// Maximizes or restores the main window as its title bar's buttons do.
+int SizeMain(const wchar_t *how)
+{
+    HWND main = MainOrFail();
+    if (!main)
+        return 1;
+    const bool maximize = std::wcscmp(how, L"maximize") == 0;
+    if (!maximize && std::wcscmp(how, L"restore") != 0)
+        return Fail(L"maximize or restore, not " + std::wstring(how), 2);
+    PostMessageW(main, WM_SYSCOMMAND, maximize ? SC_MAXIMIZE : SC_RESTORE, 0);
+    return 0;
+}
+
 int FocusMain()
 {
     HWND main = MainOrFail();
@@ -748,6 +867,16 @@ int wmain(int argc, wchar_t **argv)
         return Shortcut(args[0]);
     if (command == L"send-udp" && extra == 3)
         return SendUdp(args[0], args[1], args[2]);
+    if (command == L"rect" && extra == 1)
+        return ControlRect(args[0]);
+    if (command == L"installer" && extra == 0)
+        return Installer();
+    if (command == L"clip" && extra == 1)
+        return Clip(args[0]);
+    if (command == L"client-main" && extra == 0)
+        return ClientMain();
+    if (command == L"size-main" && extra == 1)
+        return SizeMain(args[0]);
     if (command == L"focus-main" && extra == 0)
         return FocusMain();
     if (command == L"main-style" && extra == 0)

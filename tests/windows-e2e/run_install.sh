@@ -4,7 +4,8 @@
 # folder, the uninstall entry; the program started through the shortcut finds the list in the
 # profile folder, changes it and closes; a silent uninstall removes the program, the shortcut and
 # the entry and leaves the list. Inside a network namespace of the test's own, with its own
-# wineserver there and its own Xvfb (wine-ns.sh). Also checks the zip beside the installer.
+# wineserver there and its own Xvfb (wine-ns.sh). Also checks the zip beside the installer and its
+# README for the Windows user, and the installer's window: its caption and its licence page.
 # Exit 77 (skipped) when the tools, the package or the rights to make namespaces are missing.
 #
 # usage: run_install.sh INSTALLER DRIVER_EXE DATA_DIR STATE_DIR
@@ -42,13 +43,26 @@ inside() {
 
     local dir
     dir=$(unix_path "$instdir")
-    expect "installed files" "$(ls "$dir" | sort | tr '\n' ' ')" "LICENSE.txt README.md pellmora.exe uninstall.exe "
+    expect "installed files" "$(ls "$dir" | sort | tr '\n' ' ')" "LICENSE.txt README.txt pellmora.exe uninstall.exe "
     [[ ! -e "$WINEPREFIX/drive_c/Program Files/Pellmora" ]] || fail "something was installed for all users"
     local zip=${installer%-setup.exe}.zip name
     name=$(basename "$zip" .zip)
     expect "the zip's files" "$(unzip -Z1 "$zip" | sort | tr '\n' ' ')" \
-        "$name/ $name/LICENSE.txt $name/README.md $name/pellmora.exe "
+        "$name/ $name/LICENSE.txt $name/README.txt $name/pellmora.exe "
     unzip -p "$zip" "$name/pellmora.exe" | cmp - "$dir/pellmora.exe" || fail "the zip and the installer hold different programs"
+    # The README is the Windows user's: UTF-8 with a byte order mark and CRLF, saying where the list
+    # lives, with no links into the project's docs/, which the package does not hold.
+    local readme
+    readme=$(unzip -p "$zip" "$name/README.txt")
+    [[ $(head -c 3 <<<"$readme" | od -An -tx1 | tr -d ' ') == efbbbf ]] || fail "the README has no byte order mark"
+    unzip -p "$zip" "$name/README.txt" | cmp - "$dir/README.txt" || fail "the zip and the installer hold different READMEs"
+    [[ $(tr -d '\r' <<<"$readme" | wc -l) -eq $(grep -c $'\r$' <<<"$readme") ]] || fail "the README has lines without CRLF"
+    for text in '%USERPROFILE%\pellmora.INI' 'pellmora.INI' 'WakeOnLan' 'Wake-on-LAN' '一覧の保存場所'; do
+        grep -qF "$text" <<<"$readme" || fail "the README does not say \"$text\""
+    done
+    if grep -qE 'docs/|\.md\b|scripts/' <<<"$readme"; then
+        fail "the README points into the project's sources: $(grep -E 'docs/|\.md\b|scripts/' <<<"$readme")"
+    fi
 
     expect "the Start-menu shortcut" "$(drv shortcut "$shortcut" | tr -d '\r')" \
         "target=$instdir\\pellmora.exe"$'\n'"arguments="$'\n'"folder=$profile"
@@ -102,6 +116,21 @@ inside() {
         fail "the uninstall entry stayed"
     fi
     cmp "$list" "$work/list-before-uninstall" || fail "the uninstall changed the user's list"
+
+    # The installer as a user sees it: its caption ends in no blank, and the licence page holds
+    # each paragraph as one line, which the page wraps to its width.
+    wine "$installer" >"$work/interactive.log" 2>&1 &
+    local shown
+    shown=$(drv installer) || fail "the installer's window did not come up: $(cat "$work/interactive.log")"
+    local version=${name#pellmora-}
+    version=${version%-windows-x64}
+    expect "the installer's caption" "$(head -n1 <<<"$shown")" "caption=[Pellmora $version]"
+    grep -qx '| Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated documentation files (the "Software"), to deal in the Software without restriction, including without limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the Software, and to permit persons to whom the Software is furnished to do so, subject to the following conditions:' <<<"$shown" ||
+        fail "the licence page does not hold its first paragraph as one line:"$'\n'"$shown"
+    grep -qx '| MIT License' <<<"$shown" || fail "the licence page lost its title:"$'\n'"$shown"
+    if command -v import >/dev/null; then
+        import -window root "$work/installer.png" || true
+    fi
 }
 
 if [[ "${1:-}" == "--inside" ]]; then

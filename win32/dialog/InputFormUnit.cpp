@@ -34,15 +34,15 @@ HMENU ControlId(int id)
     return reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));
 }
 
-void Place(HWND control, const TRect &design, unsigned dpi)
+void Place(HWND control, const TRect &design, TLayoutScale scale)
 {
-    const TRect rect = ScaleToDpi(design, dpi);
+    const TRect rect = Scale(design, scale);
     SetWindowPos(control, nullptr, rect.Left, rect.Top, rect.Width, rect.Height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A label sized to its text in the dialog's font.
-void PlaceSizedToText(HWND label, const TPoint &design, unsigned dpi, HFONT font)
+void PlaceSizedToText(HWND label, const TPoint &design, TLayoutScale scale, HFONT font)
 {
     const std::wstring text = WindowTextWide(label);
     RECT extent{0, 0, 0, 0};
@@ -53,8 +53,8 @@ void PlaceSizedToText(HWND label, const TPoint &design, unsigned dpi, HFONT font
         SelectObject(dc, previous);
         ReleaseDC(label, dc);
     }
-    SetWindowPos(label, nullptr, ScaleToDpi(design.X, dpi), ScaleToDpi(design.Y, dpi),
-                 extent.right - extent.left, extent.bottom - extent.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label, nullptr, Scale(design.X, scale), Scale(design.Y, scale), extent.right - extent.left,
+                 extent.bottom - extent.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool IsEdit(HWND control)
@@ -102,13 +102,17 @@ void TInputForm::RegisterWindowClass(HINSTANCE instance)
 TInputForm::TInputForm(HWND owner, HINSTANCE instance) : FOwner(owner), FInstance(instance)
 {
     FDpi = owner ? GetDpiForWindow(owner) : GetDpiForSystem();
-    RECT frame{0, 0, ScaleToDpi(InputFormClientWidth, FDpi), ScaleToDpi(InputFormClientHeight, FDpi)};
+    FFont = CreateFormFont(FDpi);
+    FScale = FormFontScale(FFont);
+    RECT frame{0, 0, Scale(InputFormClientWidth, FScale), Scale(InputFormClientHeight, FScale)};
     AdjustWindowRectExForDpi(&frame, DialogStyle, FALSE, DialogExStyle, FDpi);
     const std::wstring caption = Utf8ToWide(InputFormCaption);
     CreateWindowExW(DialogExStyle, InputFormClass, caption.c_str(), DialogStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                     frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, instance, this);
-    if (!FHandle)
+    if (!FHandle) {
+        DeleteObject(FFont);
         throw EOutOfResources();
+    }
     InputForm = this;
 }
 
@@ -157,29 +161,35 @@ void TInputForm::CreateControls()
 
 void TInputForm::ApplyDpi(unsigned dpi)
 {
-    FDpi = dpi;
-    const HFONT font = CreateFormFont(dpi);
+    // The font made with the dialog serves while the DPI stays.
+    if (!FFont || dpi != FDpi) {
+        const HFONT made = CreateFormFont(dpi);
+        if (FFont)
+            DeleteObject(FFont);
+        FFont = made;
+        FScale = FormFontScale(made);
+        FDpi = dpi;
+    }
+    const HFONT font = FFont;
+    const TLayoutScale scale = FScale;
     for (HWND child = GetWindow(FHandle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (FFont)
-        DeleteObject(FFont);
-    FFont = font;
 
     // WM_SETFONT gives an edit the font's own margins, which leave too little room for two digits
     // in a 25-pixel field: one pixel at each side is enough.
-    const int margin = ScaleToDpi(1, dpi);
+    const int margin = Scale(1, scale);
     for (HWND edit : MacEdits)
         SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(margin, margin));
 
-    PlaceSizedToText(Label1, Label1DesignPos, dpi, font);
-    PlaceSizedToText(Label2, Label2DesignPos, dpi, font);
-    Place(ComputerNameEdit, ComputerNameEditDesignRect, dpi);
+    PlaceSizedToText(Label1, Label1DesignPos, scale, font);
+    PlaceSizedToText(Label2, Label2DesignPos, scale, font);
+    Place(ComputerNameEdit, ComputerNameEditDesignRect, scale);
     for (std::size_t i = 0; i < MacEdits.size(); ++i)
-        Place(MacEdits[i], MacEditDesignRects[i], dpi);
+        Place(MacEdits[i], MacEditDesignRects[i], scale);
     for (std::size_t i = 0; i < Separators.size(); ++i)
-        Place(Separators[i], SeparatorDesignRects[i], dpi);
-    Place(OkButton, OkButtonDesignRect, dpi);
-    Place(CancelButton, CancelButtonDesignRect, dpi);
+        Place(Separators[i], SeparatorDesignRects[i], scale);
+    Place(OkButton, OkButtonDesignRect, scale);
+    Place(CancelButton, CancelButtonDesignRect, scale);
     InvalidateRect(FHandle, nullptr, TRUE);
 }
 
@@ -327,15 +337,18 @@ bool TInputForm::MacEditKeyPress(wchar_t Key) const
     return OctetKeyPasses(static_cast<char32_t>(Key));
 }
 
+bool TInputForm::MacEditTakesInput(HWND Sender)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(Sender, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const int length = GetWindowTextLengthW(Sender);
+    return OctetFieldTakesInput(static_cast<std::size_t>(length < 0 ? 0 : length),
+                                end > start ? end - start : 0);
+}
+
 void TInputForm::MacEditChange(HWND Sender)
 {
-    // A refused key in a full field may still report a change: only a new text counts.
-    const int index = GetDlgCtrlID(Sender) - IdMacEdit1;
-    std::wstring text = WindowTextWide(Sender);
-    std::wstring &before = FOctetTexts.at(static_cast<std::size_t>(index));
-    if (text == before)
-        return;
-    before = std::move(text);
     const int length = GetWindowTextLengthW(Sender);
     // The caller fills the fields before showing the dialog; that must not move the focus.
     if (!OctetAutoAdvances(IsWindowVisible(FHandle) != FALSE,
@@ -433,11 +446,16 @@ LRESULT CALLBACK TInputForm::EditProc(HWND window, UINT message, WPARAM wParam, 
     case WM_CHAR:
         if (id == OctetFieldSubclass && !form->MacEditKeyPress(static_cast<wchar_t>(wParam)))
             return 0;
+        // Wine's edit reports a change for a key its limit refuses; such a key never reaches it.
+        if (id == OctetFieldSubclass && wParam != BackspaceCharacter && !MacEditTakesInput(window))
+            return 0;
         // The name holds one line: a line break entering it becomes a blank.
         if (id == NameFieldSubclass && (wParam == L'\r' || wParam == L'\n'))
             return DefSubclassProc(window, WM_CHAR, L' ', lParam);
         break;
     case WM_PASTE:
+        if (id == OctetFieldSubclass && !MacEditTakesInput(window))
+            return 0;
         if (id == NameFieldSubclass) {
             // The control would keep only the first line of a pasted text.
             const std::optional<std::wstring> text = ClipboardText(window);

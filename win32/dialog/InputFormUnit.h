@@ -2,6 +2,7 @@
 
 #include "commands/MainWindowView.h"
 #include "core/Bytes.h"
+#include "rules/Layout.h"
 
 #include "win32/common/Windows.h"
 
@@ -59,6 +60,8 @@ private:
     // Whether a typed character may reach an octet field.
     bool MacEditKeyPress(wchar_t Key) const;
     void MacEditChange(HWND Sender);
+    // Whether an octet field takes a typed character or a paste as it holds its text now.
+    static bool MacEditTakesInput(HWND Sender);
     void FocusControl(HWND control);
     // Remembers the focused control, for the dialog's next activation.
     void RememberFocus();
@@ -70,13 +73,13 @@ private:
     HWND FHandle = nullptr;
     HFONT FFont = nullptr;
     unsigned FDpi = 96;
+    // What the design sizes scale by at FDpi: FFont's text height (rules/Layout.h).
+    TLayoutScale FScale;
     int FPendingResult = 0;
     int FModalResult = 0;
     bool FOkIsDefault = true;
     // The control that had the focus when the dialog was last deactivated or showed a box.
     HWND FFocus = nullptr;
-    // Each octet field's text at its last change, so only a real change moves the focus on.
-    std::array<std::wstring, 6> FOctetTexts;
 
     HWND Label1 = nullptr;
     HWND ComputerNameEdit = nullptr;

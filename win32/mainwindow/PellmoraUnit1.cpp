@@ -60,7 +60,9 @@ TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, Settin
     Form1 = this;
     FMakeUdpClient = &makeUdpClient;
     FDpi = GetDpiForSystem();
-    RECT frame{0, 0, ScaleToDpi(MainClientWidth, FDpi), ScaleToDpi(MainClientHeight, FDpi)};
+    FFont = CreateFormFont(FDpi);
+    FScale = FormFontScale(FFont);
+    RECT frame{0, 0, Scale(MainClientWidth, FScale), Scale(MainClientHeight, FScale)};
     AdjustWindowRectExForDpi(&frame, MainWindowStyle, TRUE, MainWindowExStyle, FDpi);
     const std::wstring title = Utf8ToWide(ApplicationTitle);
     // No position is stored: the system chooses where the window comes up.
@@ -90,8 +92,8 @@ TForm1::TForm1(HINSTANCE instance, const UdpClientFactory &makeUdpClient, Settin
     // shows.
     if (const unsigned dpi = GetDpiForWindow(FHandle); dpi != FDpi)
         ApplyDpi(dpi);
-    const int width = ScaleToDpi(MainClientWidth, FDpi);
-    const int height = ScaleToDpi(MainClientHeight, FDpi);
+    const int width = Scale(MainClientWidth, FScale);
+    const int height = Scale(MainClientHeight, FScale);
     RECT client{};
     GetClientRect(FHandle, &client);
     if (client.right == width && client.bottom == height)
@@ -171,13 +173,17 @@ void TForm1::CreateMenuBar()
 
 void TForm1::ApplyDpi(unsigned dpi)
 {
-    FDpi = dpi;
-    const HFONT font = CreateFormFont(dpi);
+    // The font made for the window's creation serves while the DPI stays.
+    if (!FFont || dpi != FDpi) {
+        const HFONT font = CreateFormFont(dpi);
+        if (FFont)
+            DeleteObject(FFont);
+        FFont = font;
+        FScale = FormFontScale(font);
+        FDpi = dpi;
+    }
     for (HWND child = GetWindow(FHandle, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (FFont)
-        DeleteObject(FFont);
-    FFont = font;
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
     Anchor();
 }
 
@@ -187,7 +193,7 @@ void TForm1::Anchor()
         return;
     RECT client{};
     GetClientRect(FHandle, &client);
-    const TMainLayout layout = MainWindowLayout(client.right, client.bottom, FDpi);
+    const TMainLayout layout = MainWindowLayout(client.right, client.bottom, FScale);
     // A control already in its place is left alone: the layout runs again for each WM_SIZE, also
     // for the one the window's creation sends, and each move is a call to the wineserver under Wine.
     const auto place = [this](HWND control, const TRect &rect) {
@@ -198,7 +204,10 @@ void TForm1::Anchor()
             now.bottom - now.top == rect.Height)
             return;
         SetWindowPos(control, nullptr, rect.Left, rect.Top, rect.Width, rect.Height,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
+        // A themed button that moved is not drawn again by itself under Wine after a maximize or
+        // a drag of the frame's corner; it would stay a blank box until the mouse passes over it.
+        RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     };
     place(ListBox1->Handle(), layout.ListBox);
     const HWND buttons[] = {Button1, Button2, Button3, Button4};

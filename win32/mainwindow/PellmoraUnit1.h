@@ -2,6 +2,7 @@
 
 #include "commands/MainWindowCommands.h"
 #include "rules/Captions.h"
+#include "rules/Layout.h"
 #include "win32/mainwindow/ComputerListBox.h"
 #include "wol/DatagramSender.h"
 
@@ -94,6 +95,8 @@ private:
     HWND FHandle = nullptr;
     HFONT FFont = nullptr;
     unsigned FDpi = 96;
+    // What the design sizes scale by at FDpi: FFont's text height (rules/Layout.h).
+    TLayoutScale FScale;
     std::exception_ptr FCreateError;
 
     // Created in this order; the UDP client opens after the controls, the menu after it.

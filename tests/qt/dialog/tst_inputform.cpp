@@ -42,14 +42,14 @@ QString FocusSelection()
 void TypeScript(const QString &script)
 {
     static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys{
-        {"BS", {Qt::Key_Backspace, Qt::NoModifier}}, {"Del", {Qt::Key_Delete, Qt::NoModifier}},
-        {"Home", {Qt::Key_Home, Qt::NoModifier}},    {"End", {Qt::Key_End, Qt::NoModifier}},
-        {"Left", {Qt::Key_Left, Qt::NoModifier}},    {"S-Left", {Qt::Key_Left, Qt::ShiftModifier}},
-        {"S-End", {Qt::Key_End, Qt::ShiftModifier}}, {"Tab", {Qt::Key_Tab, Qt::NoModifier}},
-        {"C-a", {Qt::Key_A, Qt::ControlModifier}},   {"C-c", {Qt::Key_C, Qt::ControlModifier}},
-        {"C-v", {Qt::Key_V, Qt::ControlModifier}},   {"C-x", {Qt::Key_X, Qt::ControlModifier}},
-        {"C-z", {Qt::Key_Z, Qt::ControlModifier}},   {"S-Ins", {Qt::Key_Insert, Qt::ShiftModifier}},
-        {"Space", {Qt::Key_Space, Qt::NoModifier}},
+        {"BS", {Qt::Key_Backspace, Qt::NoModifier}},     {"Del", {Qt::Key_Delete, Qt::NoModifier}},
+        {"Home", {Qt::Key_Home, Qt::NoModifier}},        {"End", {Qt::Key_End, Qt::NoModifier}},
+        {"Left", {Qt::Key_Left, Qt::NoModifier}},        {"S-Left", {Qt::Key_Left, Qt::ShiftModifier}},
+        {"S-End", {Qt::Key_End, Qt::ShiftModifier}},     {"Tab", {Qt::Key_Tab, Qt::NoModifier}},
+        {"S-Right", {Qt::Key_Right, Qt::ShiftModifier}}, {"C-a", {Qt::Key_A, Qt::ControlModifier}},
+        {"C-c", {Qt::Key_C, Qt::ControlModifier}},       {"C-v", {Qt::Key_V, Qt::ControlModifier}},
+        {"C-x", {Qt::Key_X, Qt::ControlModifier}},       {"C-z", {Qt::Key_Z, Qt::ControlModifier}},
+        {"S-Ins", {Qt::Key_Insert, Qt::ShiftModifier}},  {"Space", {Qt::Key_Space, Qt::NoModifier}},
     };
     static const QRegularExpression token(QStringLiteral("<([^>]+)>|(.)"));
     for (auto it = token.globalMatch(script); it.hasNext();) {
@@ -346,6 +346,16 @@ void tst_InputForm::octetKeysAreFilteredAndAdvance_data()
                                                   << "<S-Left>c"
                                                   << "1c"
                                                   << "MacEdit5";
+    QTest::addRow("the same digit over a selected digit") << "MacEdit4"
+                                                          << "00"
+                                                          << "<S-Left>0"
+                                                          << "00"
+                                                          << "MacEdit5";
+    QTest::addRow("the same digit over the selected first digit") << "MacEdit6"
+                                                                  << "a0"
+                                                                  << "<Home><S-Right>a"
+                                                                  << "a0"
+                                                                  << "OkButton";
     QTest::addRow("typing over both digits") << "MacEdit1"
                                              << "1b"
                                              << "<Home><S-End>2"
@@ -431,6 +441,20 @@ void tst_InputForm::clipboardKeys_data()
                                                                                 << "ab"
                                                                                 << "MacEdit2"
                                                                                 << "AB12";
+    QTest::addRow("Shift+Insert of the same two over the selected text advances") << "MacEdit2"
+                                                                                  << "ab"
+                                                                                  << "ab"
+                                                                                  << "<Home><S-End><S-Ins>"
+                                                                                  << "ab"
+                                                                                  << "MacEdit3"
+                                                                                  << "ab";
+    QTest::addRow("Shift+Insert into a full field changes nothing") << "MacEdit2"
+                                                                    << "ab"
+                                                                    << "cd"
+                                                                    << "<S-Ins>"
+                                                                    << "ab"
+                                                                    << "MacEdit2"
+                                                                    << "cd";
     QTest::addRow("Shift+Insert of one character stays") << "MacEdit3"
                                                          << ""
                                                          << "F"

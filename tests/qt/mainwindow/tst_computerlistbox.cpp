@@ -3,9 +3,12 @@
 #include "tests/support/TestLists.h"
 #include "tests/support/qt/QtTestHelpers.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
 
 namespace {
@@ -43,6 +46,16 @@ private:
         QCoreApplication::sendEvent(FList.get(), &press);
     }
 
+    // The height of the view's first row in that font.
+    static int FirstRowHeight(QListView &view, const QFont &font)
+    {
+        view.setFont(font);
+        view.resize(200, 300);
+        view.show();
+        QApplication::processEvents();
+        return view.visualRect(view.model()->index(0, 0)).height();
+    }
+
 private slots:
     void init()
     {
@@ -54,6 +67,50 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(FList.get()));
     }
     void cleanup() { FList.reset(); }
+
+    void rowsAreOneHeightWhateverScriptComesFirst()
+    {
+        const QString latin = QStringLiteral("Alpha");
+        const QString japanese = QString::fromUtf8("会議室のNAS");
+        // A font whose Japanese fallback is taller than itself, where a row's own text would make
+        // the rows' height depend on the first name: measured with Qt's own list.
+        QFont font;
+        int latinHeight = 0;
+        int japaneseHeight = 0;
+        bool found = false;
+        for (const QString &family : QFontDatabase::families()) {
+            for (int pixels : {9, 11, 13, 16}) {
+                QFont candidate(family);
+                candidate.setPixelSize(pixels);
+                QStringListModel latinRows({latin});
+                QStringListModel japaneseRows({japanese});
+                QListView latinView;
+                latinView.setModel(&latinRows);
+                QListView japaneseView;
+                japaneseView.setModel(&japaneseRows);
+                latinHeight = FirstRowHeight(latinView, candidate);
+                japaneseHeight = FirstRowHeight(japaneseView, candidate);
+                if (latinHeight > 0 && japaneseHeight > latinHeight) {
+                    font = candidate;
+                    found = true;
+                    break;
+                }
+            }
+            if (found)
+                break;
+        }
+        if (!found)
+            QSKIP("no font here has a Japanese fallback taller than itself");
+
+        for (const QStringList &names : {QStringList{latin, japanese}, QStringList{japanese, latin}}) {
+            FList->clear();
+            Fill(names);
+            FList->setFont(font);
+            QApplication::processEvents();
+            for (int row = 0; row < names.size(); ++row)
+                QCOMPARE(FList->visualRect(FList->model()->index(row, 0)).height(), japaneseHeight);
+        }
+    }
 
     void rowsCarryTheirRecords()
     {
