@@ -21,6 +21,9 @@ std::string Utf8ToStored(std::string_view utf8);
 // writer need not copy it; false: ask Utf8ToStored.
 bool StoredAsUtf8(std::string_view utf8);
 
+// Whether b starts a two-byte character in the code page of LegacyToUtf8.
+bool IsLegacyLeadByte(unsigned char b);
+
 // Whether the lines of a file made anew end with CR LF (Windows) rather than LF.
 bool NewFilesEndWithCrLf();
 

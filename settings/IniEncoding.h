@@ -40,12 +40,6 @@ std::string EncodeIniFile(std::string text, const TIniFileForm &form);
 // surrogate without its partner shows as U+FFFD.
 std::string IniTextToUtf8(std::string_view text, std::size_t max, const TIniFileForm &form);
 
-// IniTextToUtf8's answer where it is text itself, cut: well-formed UTF-8 reads as it is in either
-// form. Nothing where the text needs decoding.
-std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t max);
-// IniTextAsUtf8(IniValueText(bytes), max), in one pass over bytes where they hold no NUL.
-std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size_t max);
-
 // The parsed form of a UTF-8 name or value to write: Utf8ToStored's bytes in a file of bytes, the
 // text itself in a UTF-16 file (which holds every character).
 std::string Utf8ToIniText(std::string_view utf8, const TIniFileForm &form);

@@ -57,6 +57,11 @@ bool StoredAsUtf8(std::string_view)
     return true;
 }
 
+bool IsLegacyLeadByte(unsigned char b)
+{
+    return isCp932Lead(b);
+}
+
 bool NewFilesEndWithCrLf()
 {
     return false;

@@ -66,6 +66,11 @@ std::string Utf8ToStored(std::string_view utf8)
     return stored;
 }
 
+bool IsLegacyLeadByte(unsigned char b)
+{
+    return isAnsiLead(b);
+}
+
 bool NewFilesEndWithCrLf()
 {
     return true;
