@@ -25,6 +25,9 @@ std::optional<std::string> Utf8ToLegacy(std::string_view utf8);
 // write) rather than UTF-8.
 bool NewFilesHoldLegacyText();
 
+// Whether b starts a two-byte character in the code page of LegacyToUtf8.
+bool IsLegacyLeadByte(unsigned char b);
+
 // Whether the lines of a file made anew end with CR LF (Windows) rather than LF.
 bool NewFilesEndWithCrLf();
 

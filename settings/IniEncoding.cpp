@@ -163,49 +163,6 @@ std::string EncodeIniFile(std::string text, const TIniFileForm &form)
     return bytes;
 }
 
-std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t max)
-{
-    // A UTF-16 file's text is WTF-8: where it is well-formed UTF-8 it holds no lone surrogate.
-    if (IsValidUtf8(text))
-        return text.substr(0, Utf8CutLength(text, max));
-    return std::nullopt;
-}
-
-std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size_t max)
-{
-    // Nearly every value a load reads: blanks and quotes taken off, no NUL to cut at, ASCII.
-    const std::string_view trimmed = TrimIniBlanks(bytes);
-    // Any byte of 80 or more, and any 00 byte: eight bytes at a time, the last eight read where
-    // they end (over bytes already seen), so a short value takes no loop of single bytes.
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t Highs = 0x8080808080808080u;
-    std::uint64_t any = 0;
-    std::uint64_t nul = 0;
-    const auto take = [&](std::size_t at) {
-        std::uint64_t word;
-        std::memcpy(&word, trimmed.data() + at, sizeof word);
-        any |= word;
-        nul |= (word - Ones) & ~word & Highs;
-    };
-    if (trimmed.size() >= 8) {
-        for (std::size_t i = 0; trimmed.size() - i > 8; i += 8)
-            take(i);
-        take(trimmed.size() - 8);
-    } else {
-        for (const char byte : trimmed) {
-            const auto c = static_cast<unsigned char>(byte);
-            any |= c;
-            nul |= c == 0 ? Highs : 0;
-        }
-    }
-    if (nul != 0)
-        return IniTextAsUtf8(IniValueText(bytes), max);
-    const std::string_view value = IsQuotedIniText(trimmed) ? trimmed.substr(1, trimmed.size() - 2) : trimmed;
-    if ((any & Highs) == 0)
-        return value.substr(0, max);
-    return IniTextAsUtf8(value, max);
-}
-
 std::string IniTextToUtf8(std::string_view text, std::size_t max, const TIniFileForm &form)
 {
     if (form.encoding == TIniEncoding::Bytes)

@@ -51,12 +51,6 @@ std::string EncodeIniFile(std::string text, const TIniFileForm &form);
 // surrogate without its partner shows as U+FFFD.
 std::string IniTextToUtf8(std::string_view text, std::size_t max, const TIniFileForm &form);
 
-// IniTextToUtf8's answer where it is text itself, cut: well-formed UTF-8 reads as it is in either
-// form. Nothing where the text needs decoding.
-std::optional<std::string_view> IniTextAsUtf8(std::string_view text, std::size_t max);
-// IniTextAsUtf8(IniValueText(bytes), max), in one pass over bytes where they hold no NUL.
-std::optional<std::string_view> IniValueAsUtf8(std::string_view bytes, std::size_t max);
-
 // The parsed form of a UTF-8 name or value to write. In a file of bytes that holds legacy text (on
 // Windows also in a new or ASCII one), Utf8ToLegacy's bytes where it gives any and the text is
 // short enough for a read to take it whole; else, and in a UTF-8 or a UTF-16 file (which holds

@@ -9,8 +9,7 @@
 #include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 
 namespace {
 
@@ -28,30 +27,13 @@ std::string_view storedValue(std::string_view value, std::string &buffer)
 }
 
 // ASCII from the space on (no line break, no NUL): on one line, and stored as it is on every system
-// and in every form of file. Eight bytes at a time: a byte at or past 0x80 has its high bit set, and
-// one below 0x20 sets it when 0x20 is taken off (the lowest such byte borrows from nothing before
-// it).
+// and in every form of file.
 bool isPlainAscii(std::string_view text)
 {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    const auto badIn = [&text](std::size_t at) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        return word | (word - 0x20 * Ones);
-    };
-    std::uint64_t bad = 0;
-    if (text.size() >= 8) {
-        for (std::size_t i = 0; i + 8 < text.size(); i += 8)
-            bad |= badIn(i);
-        // The last eight bytes, over some already looked at.
-        bad |= badIn(text.size() - 8);
-    } else {
-        for (const char c : text) {
-            const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(c));
-            bad |= byte | (byte - 0x20);
-        }
-    }
-    return (bad & 0x80 * Ones) == 0;
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b < 0x80;
+    });
 }
 
 const char *reasonText(TReadFailure reason)
@@ -77,15 +59,13 @@ struct TIniFile::Data
           reason(read.reason), stamp(read.stamp)
     {}
 
-    // The line model is made on the first read or write that needs it; a reader of the bytes
-    // alone never pays for it.
+    // The line model is made on the first read or write.
     TIniLines &Lines()
     {
         if (!lines)
-            lines = std::make_unique<TIniLines>(std::move(bytes));
+            lines = std::make_unique<TIniLines>(std::move(bytes), form.encoding == TIniEncoding::Bytes);
         return *lines;
     }
-    std::string_view Raw() const { return lines ? lines->Raw() : std::string_view(bytes); }
 
     TIniFileForm form; // set by the decode before the bytes are kept
     std::string bytes; // as the line model parses them, until the lines take them
@@ -127,19 +107,31 @@ TIniFile::Data &TIniFile::Readable() const
     return data;
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
+std::optional<std::string_view> TIniFile::Find(std::string_view section, std::string_view key) const
 {
     Data &data = Readable();
     const TIniLines &lines = data.Lines();
     // Names are found as a write of ours stores them, then as UTF-8.
-    const std::string storedSection = Utf8ToIniText(section, data.form);
-    const std::string storedKey = Utf8ToIniText(key, data.form);
+    std::string sectionBuffer, keyBuffer;
+    const std::string_view storedSection = Utf8ToIniText(section, data.form, sectionBuffer);
+    const std::string_view storedKey = Utf8ToIniText(key, data.form, keyBuffer);
     std::optional<std::string_view> value = lines.Value(storedSection, storedKey);
     if (!value && (storedSection != section || storedKey != key))
         value = lines.Value(section, key);
+    return value;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, const std::string &def) const
+{
+    const std::optional<std::string_view> value = Find(section, key);
     if (!value)
         return def;
-    return IniTextToUtf8(*value, MaxIniValueBytes, data.form);
+    return IniTextToUtf8(*value, MaxIniValueBytes, Loaded().form);
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
+{
+    return Find(section, key).has_value();
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
@@ -149,21 +141,22 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
-    Data &data = Readable();
     std::vector<std::string> names;
-    for (const std::string_view name : data.Lines().SectionNames())
-        names.push_back(IniTextToUtf8(name, name.size(), data.form));
+    ForEachSection([&names](std::string_view name) { names.emplace_back(name); });
     return names;
 }
 
-std::string_view TIniFile::Bytes() const
+void TIniFile::ForEachSection(const std::function<void(std::string_view)> &onSection) const
 {
-    return Readable().Raw();
-}
-
-const TIniFileForm &TIniFile::Form() const
-{
-    return Loaded().form;
+    Data &data = Readable();
+    const TIniLines &lines = data.Lines();
+    for (std::size_t s = 0; s < lines.SectionCount(); ++s) {
+        const std::string_view name = lines.SectionName(s);
+        if (isPlainAscii(name))
+            onSection(name);
+        else
+            onSection(IniTextToUtf8(name, name.size(), data.form));
+    }
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)

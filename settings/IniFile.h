@@ -5,13 +5,13 @@
 #include "settings/SettingsStamp.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct TIniFileForm;
 class IFileStore;
 class TIniLines;
 
@@ -61,7 +61,8 @@ public:
 std::string ChangedQuestion(const std::filesystem::path &path);
 
 // An INI file as Windows' profile functions treat it: names match ignoring the case of ASCII
-// letters, the first of duplicate sections or keys wins, a line ends at LF, CRLF or a lone CR, and
+// letters, the first of duplicate sections or keys wins, a section's name ends at the first "]"
+// of its header (or the line's end), a line ends at LF, CRLF or a lone CR, and
 // every line no write touches keeps its exact bytes. Names and values are UTF-8. A file with a
 // UTF-16 byte order mark is read and saved in that UTF-16 (IniEncoding.h).
 //
@@ -89,13 +90,13 @@ public:
     std::string ReadString(std::string_view section, std::string_view key, const std::string &def) const;
     // ReadString with an empty default, parsed by TryStrToInt; def when that fails.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    // Whether the section holds the key, so ReadString would not give its default.
+    bool ValueExists(std::string_view section, std::string_view key) const;
     // Section names in file order, first occurrence of each.
     std::vector<std::string> ReadSections() const;
-    // The bytes read, for a reader that takes the lines itself (ScanIniLines). Throws
-    // EIniFileTooLarge as the reads do.
-    std::string_view Bytes() const;
-    // How the file holds its text: Bytes() are in its parsed form, read with IniTextToUtf8.
-    const TIniFileForm &Form() const;
+    // Calls onSection with each name ReadSections gives, without a list of them all (a file may
+    // hold millions); a name is valid during its call.
+    void ForEachSection(const std::function<void(std::string_view)> &onSection) const;
 
     // Replaces the key's value where it stands (the file keeps its spelling of the key), or appends
     // the key after the last key of its section, or appends the section at the end of the file; new
@@ -133,6 +134,8 @@ public:
 private:
     struct Data;
     Data &Loaded() const;
+    // The value's text as the file holds it, or nothing.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
     // Loaded(), refusing a file too large to read.
     Data &Readable() const;
 

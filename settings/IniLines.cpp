@@ -1,272 +1,151 @@
 #include "settings/IniLines.h"
 
+#include "core/Utf8.h"
 #include "settings/FileText.h"
 
-#include <cstring>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
 
-// TIniNameEqual, with the test that settles nearly every pair of different names first.
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && TIniNameEqual()(a, b);
-}
+constexpr TIniNameEqual sameName;
 
-} // namespace
-
-void TIniLines::TIndex::Reserve(std::size_t entries)
+std::uint32_t sectionHash(std::string_view name)
 {
-    std::size_t size = 16;
-    while (size < 2 * entries)
-        size *= 2;
-    if (size <= FSlots.size())
-        return;
-    std::vector<std::uint64_t> old(size, 0);
-    old.swap(FSlots);
-    const std::size_t mask = FSlots.size() - 1;
-    for (const std::uint64_t slot : old) {
-        if (slot == 0)
-            continue;
-        std::size_t at = static_cast<std::size_t>(slot >> 32) & mask;
-        while (FSlots[at] != 0)
-            at = (at + 1) & mask;
-        FSlots[at] = slot;
-    }
-}
-
-template <typename Same> std::uint32_t TIniLines::TIndex::Find(std::size_t hash, Same same) const
-{
-    if (FSlots.empty())
-        return None;
-    const std::size_t mask = FSlots.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash);
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint64_t slot = FSlots[at];
-        if (slot == 0)
-            return None;
-        const auto index = static_cast<std::uint32_t>(slot) - 1;
-        if (static_cast<std::uint32_t>(slot >> 32) == tag && same(index))
-            return index;
-    }
-}
-
-template <typename Same>
-std::uint32_t TIniLines::TIndex::FindOrInsert(std::size_t hash, Same same, std::uint32_t index)
-{
-    if (2 * (FCount + 1) > FSlots.size())
-        Reserve(FCount + 1);
-    const std::size_t mask = FSlots.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash);
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint64_t slot = FSlots[at];
-        if (slot == 0) {
-            FSlots[at] = static_cast<std::uint64_t>(tag) << 32 | (static_cast<std::uint64_t>(index) + 1);
-            ++FCount;
-            return None;
-        }
-        const auto found = static_cast<std::uint32_t>(slot) - 1;
-        if (static_cast<std::uint32_t>(slot >> 32) == tag && same(found))
-            return found;
-    }
-}
-
-void TIniLines::TIndex::Prefetch(std::size_t hash) const
-{
-    if (!FSlots.empty())
-        __builtin_prefetch(&FSlots[hash & (FSlots.size() - 1)]);
-}
-
-void TIniLines::TIndex::Insert(std::size_t hash, std::uint32_t index)
-{
-    // At most half the slots are taken, so a search ends soon at a free one.
-    if (2 * (FCount + 1) > FSlots.size())
-        Reserve(FCount + 1);
-    ++FCount;
-    const std::size_t mask = FSlots.size() - 1;
-    const auto tag = static_cast<std::uint32_t>(hash);
-    std::size_t at = static_cast<std::size_t>(tag) & mask;
-    while (FSlots[at] != 0)
-        at = (at + 1) & mask;
-    FSlots[at] = static_cast<std::uint64_t>(tag) << 32 | (static_cast<std::uint64_t>(index) + 1);
-}
-
-char *TIniLines::TArena::Allocate(std::size_t size)
-{
-    if (size > FLeft) {
-        const std::size_t block = std::max<std::size_t>(size, 64 * 1024);
-        FBlocks.push_back(std::make_unique_for_overwrite<char[]>(block));
-        FNext = FBlocks.back().get();
-        FLeft = block;
-    }
-    char *at = FNext;
-    FNext += size;
-    FLeft -= size;
-    return at;
-}
-
-std::string_view TIniLines::TArena::Keep(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    char *at = Allocate(text.size());
-    std::memcpy(at, text.data(), text.size());
-    return {at, text.size()};
-}
-
-std::uint32_t TIniLines::SectionHash(std::string_view name)
-{
-    // Only the low 32 bits pick slots and tag entries, so both come from the same bits.
     return static_cast<std::uint32_t>(HashIniName(name, 0));
 }
 
-std::uint32_t TIniLines::KeyHash(std::uint32_t section, std::string_view name)
+// Salted with its section, so one index holds the keys of every section.
+std::uint32_t keyHash(std::uint32_t section, std::string_view name)
 {
     return static_cast<std::uint32_t>(HashIniName(name, (section + 1) * 0x9E3779B97F4A7C15u));
 }
 
+} // namespace
+
+std::size_t IniHeaderNameLength(std::string_view line, std::string_view rest, bool legacyText)
+{
+    const std::size_t close = rest.find(']');
+    if (close == std::string_view::npos)
+        return rest.size();
+    if (!legacyText ||
+        std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(close),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }) ||
+        IsValidUtf8(line))
+        return close;
+    for (std::size_t at = 0; at < rest.size(); ++at) {
+        if (rest[at] == ']')
+            return at;
+        if (IsLegacyLeadByte(static_cast<unsigned char>(rest[at])))
+            ++at;
+    }
+    return rest.size();
+}
+
+std::string_view TIniLines::Text(std::uint32_t at, std::uint32_t size) const
+{
+    if (at <= FRaw.size())
+        return {FRaw.data() + at, size};
+    return {FWritten.data() + (at - FRaw.size() - 1), size};
+}
+
+std::uint32_t TIniLines::Keep(std::string_view text)
+{
+    const std::size_t at = FRaw.size() + 1 + FWritten.size();
+    if (at + text.size() >= None)
+        throw std::length_error("INI text too large");
+    FWritten.append(text);
+    return static_cast<std::uint32_t>(at);
+}
+
+std::size_t TIniLines::SectionHashOf(std::uint32_t s) const
+{
+    return sectionHash(SectionName(s));
+}
+
+std::size_t TIniLines::KeyHashOf(std::uint32_t k) const
+{
+    return keyHash(FKeys[k].section, KeyName(k));
+}
+
 std::uint32_t TIniLines::FindSection(std::string_view name) const
 {
-    return FSectionIndex.Find(SectionHash(name),
-                              [&](std::uint32_t i) { return sameName(FSections[i].name, name); });
+    return FSectionIndex.Find(sectionHash(name),
+                              [&](std::uint32_t s) { return sameName(SectionName(s), name); });
 }
 
 std::uint32_t TIniLines::FindKey(std::uint32_t s, std::string_view name) const
 {
-    const Section &section = FSections[s];
-    if (section.indexed) {
-        return FKeyIndex.Find(KeyHash(s, name), [&](std::uint32_t i) {
-            return FKeys[i].section == s && sameName(FKeys[i].name, name);
-        });
-    }
-    for (std::uint32_t k = section.firstKey; k < section.firstKey + section.fileKeys; ++k) {
-        if (sameName(FKeys[k].name, name))
-            return k;
-    }
-    for (std::uint32_t k = section.firstAdded; k != None; k = FKeys[k].nextAdded) {
-        if (sameName(FKeys[k].name, name))
-            return k;
-    }
-    return None;
+    return FKeyIndex.Find(keyHash(s, name), [&](std::uint32_t k) {
+        return FKeys[k].section == s && sameName(KeyName(k), name);
+    });
 }
 
-std::uint32_t TIniLines::AddKey(const Key &key, bool added)
+void TIniLines::AddKey(const Key &key)
 {
-    const auto index = static_cast<std::uint32_t>(FKeys.size());
+    const auto k = static_cast<std::uint32_t>(FKeys.size());
     FKeys.push_back(key);
-    Section &section = FSections[key.section];
-    if (!added) {
-        ++section.fileKeys;
-    } else {
-        ++section.addedKeys;
-        if (section.lastAdded == None)
-            section.firstAdded = index;
-        else
-            FKeys[section.lastAdded].nextAdded = index;
-        section.lastAdded = index;
-    }
-    if (section.indexed) {
-        FKeyIndex.Insert(KeyHash(key.section, key.name), index);
-    } else if (section.fileKeys + section.addedKeys > MaxScannedKeys) {
-        // Too many to look through one by one: from now on the index finds them.
-        section.indexed = true;
-        for (std::uint32_t k = section.firstKey; k < section.firstKey + section.fileKeys; ++k)
-            FKeyIndex.Insert(KeyHash(key.section, FKeys[k].name), k);
-        for (std::uint32_t k = section.firstAdded; k != None; k = FKeys[k].nextAdded)
-            FKeyIndex.Insert(KeyHash(key.section, FKeys[k].name), k);
-    }
-    return index;
+    FKeyIndex.Insert(keyHash(key.section, KeyName(k)), k, [this](std::uint32_t i) { return KeyHashOf(i); });
 }
 
-TIniLines::TIniLines(std::string bytes)
+TIniLines::TIniLines(std::string bytes, bool legacyText)
     : FRaw(std::move(bytes)), FNewLineEnd(NewFilesEndWithCrLf() ? "\r\n" : "\n")
 {
     // Offsets are 32 bits; a settings file is read only up to 64 MiB.
-    if (FRaw.size() >= None)
+    if (FRaw.size() >= None / 2)
         throw std::length_error("INI text too large");
     const std::string_view raw(FRaw);
     // Room for the sections and keys at once, as a line holds at most one. A name costs at least a
     // few bytes of the file, so a file of "[[[[" or "====" lines reserves no more than a sixteenth
     // of its size in entries.
-    // Both counted in one pass, in blocks whose counts fit a byte, so the compiler keeps it in
-    // vector registers.
-    std::size_t brackets = 0;
-    std::size_t equals = 0;
-    for (std::size_t block = 0; block < raw.size(); block += 255) {
-        const std::string_view part = raw.substr(block, 255);
-        std::uint8_t b = 0;
-        std::uint8_t e = 0;
-        for (const char c : part) {
-            b += c == '[';
-            e += c == '=';
-        }
-        brackets += b;
-        equals += e;
-    }
     const std::size_t cap = raw.size() / 16 + 16;
-    const std::size_t sections = std::min(brackets, cap);
-    FSectionIndex.Reserve(sections);
+    const auto sections = std::min(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '[')), cap);
+    const auto keys = std::min(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '=')), cap);
     FSections.reserve(sections);
-    FKeys.reserve(std::min(equals, cap));
+    FKeys.reserve(keys);
+    FSectionIndex.Reserve(sections, [this](std::uint32_t i) { return SectionHashOf(i); });
+    FKeyIndex.Reserve(keys, [this](std::uint32_t i) { return KeyHashOf(i); });
+    const auto offset = [&raw](std::string_view part) {
+        return static_cast<std::uint32_t>(part.data() - raw.data());
+    };
+    const auto size = [](std::string_view part) { return static_cast<std::uint32_t>(part.size()); };
+
     bool eolSeen = false;
     // The current section when it is the first of its name, else None.
     std::uint32_t current = None;
-    // The last header's section is taken in before the index is asked whether its name came
-    // before, so that the index's slot comes from memory while the next lines are read. It is
-    // settled at the next header, before its keys would need the key index, and at the end.
-    bool pending = false;
-    std::uint32_t pendingHash = 0;
-    const auto settle = [&] {
-        if (!pending)
-            return;
-        pending = false;
-        const auto index = static_cast<std::uint32_t>(FSections.size() - 1);
-        const std::string_view name = FSections[index].name;
-        if (FSectionIndex.FindOrInsert(
-                pendingHash, [&](std::uint32_t i) { return sameName(FSections[i].name, name); }, index) !=
-            None) {
-            // A later section of a name already read: none of its lines is held.
-            FKeys.erase(FKeys.begin() + FSections[index].firstKey, FKeys.end());
-            FSections.pop_back();
-            current = None;
-        }
-    };
-    ScanIniLines(raw, [&](const TIniLine &line) {
+    ScanIniLines(raw, legacyText, [&](const TIniLine &line) {
         if (!eolSeen && line.next > line.end) {
             FNewLineEnd = raw.substr(line.end, line.next - line.end);
             eolSeen = true;
         }
         const auto next = static_cast<std::uint32_t>(line.next);
         if (line.kind == TIniLine::Kind::Header) {
-            settle();
-            current = static_cast<std::uint32_t>(FSections.size());
-            pendingHash = SectionHash(line.name);
-            pending = true;
-            FSectionIndex.Prefetch(pendingHash);
-            Section section;
-            section.name = line.name;
-            section.insertAt = next;
-            section.firstKey = static_cast<std::uint32_t>(FKeys.size());
-            FSections.push_back(section);
-        } else if (line.kind == TIniLine::Kind::Key && current != None) {
-            if (pending && FSections[current].fileKeys >= MaxScannedKeys) {
-                settle();
-                if (current == None)
-                    return;
+            if (FindSection(line.name) != None) {
+                // A later section of a name already read: none of its lines is held.
+                current = None;
+                return;
             }
+            Section section;
+            section.nameAt = offset(line.name);
+            section.nameSize = size(line.name);
+            section.insertAt = next;
+            current = static_cast<std::uint32_t>(FSections.size());
+            FSections.push_back(section);
+            FSectionIndex.Insert(sectionHash(line.name), current,
+                                 [this](std::uint32_t i) { return SectionHashOf(i); });
+        } else if (line.kind == TIniLine::Kind::Key && current != None) {
             FSections[current].insertAt = next;
             if (FindKey(current, line.name) == None) {
                 Key key;
-                key.name = line.name;
-                key.value = raw.substr(line.eq + 1, line.end - line.eq - 1);
+                key.nameAt = offset(line.name);
+                key.nameSize = size(line.name);
+                key.valueAt = static_cast<std::uint32_t>(line.eq + 1);
+                key.valueSize = static_cast<std::uint32_t>(line.end - line.eq - 1);
                 key.section = current;
-                key.rawBegin = static_cast<std::uint32_t>(line.eq + 1);
-                key.rawEnd = static_cast<std::uint32_t>(line.end);
-                AddKey(key, false);
+                AddKey(key);
             }
         }
     });
-    settle();
     FFileSections = FSections.size();
     FFileKeys = FKeys.size();
 }
@@ -279,16 +158,7 @@ std::optional<std::string_view> TIniLines::Value(std::string_view section, std::
     const std::uint32_t k = FindKey(s, key);
     if (k == None)
         return std::nullopt;
-    return IniValueText(FKeys[k].value);
-}
-
-std::vector<std::string_view> TIniLines::SectionNames() const
-{
-    std::vector<std::string_view> names;
-    names.reserve(FSections.size());
-    for (const Section &s : FSections)
-        names.push_back(s.name);
-    return names;
+    return IniValueText(Text(FKeys[k].valueAt, FKeys[k].valueSize));
 }
 
 void TIniLines::Set(std::string_view section, std::string_view key, std::string_view stored)
@@ -296,21 +166,21 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
     // A save writes the keys of one section after another, and its sections in the file's order:
     // the last section found is asked again, then the one after it, before any lookup.
     std::uint32_t s = FLastSet;
-    if (s == None || FSections[s].name != section) {
-        if (s != None && s + 1 < FSections.size() && sameName(FSections[s + 1].name, section)) {
+    if (s == None || SectionName(s) != section) {
+        if (s != None && s + 1 < FSections.size() && sameName(SectionName(s + 1), section)) {
             ++s;
         } else {
-            const std::uint32_t hash = SectionHash(section);
-            s = FSectionIndex.Find(hash,
-                                   [&](std::uint32_t i) { return sameName(FSections[i].name, section); });
+            s = FindSection(section);
             if (s == None) {
                 FEdited = true;
                 s = static_cast<std::uint32_t>(FSections.size());
                 Section added;
-                added.name = FWritten.Keep(section);
+                added.nameAt = Keep(section);
+                added.nameSize = static_cast<std::uint32_t>(section.size());
                 added.insertAt = None;
                 FSections.push_back(added);
-                FSectionIndex.Insert(hash, s);
+                FSectionIndex.Insert(sectionHash(section), s,
+                                     [this](std::uint32_t i) { return SectionHashOf(i); });
                 // "[name]" and its line end, after a line end the file's last line may lack.
                 FGrowth += section.size() + 2 + 2 * FNewLineEnd.size();
             }
@@ -322,19 +192,28 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
     if (k == None) {
         FEdited = true;
         Key added;
-        added.name = FWritten.Keep(key);
-        added.value = FWritten.Keep(stored);
+        added.nameAt = Keep(key);
+        added.nameSize = static_cast<std::uint32_t>(key.size());
+        added.valueAt = Keep(stored);
+        added.valueSize = static_cast<std::uint32_t>(stored.size());
         added.section = s;
+        Section &into = FSections[s];
         // The first keys added to a section may need a line end before them and one "\n" after.
-        if (FSections[s].firstAdded == None)
+        if (into.firstAdded == None)
             FGrowth += FNewLineEnd.size() + 1;
         FGrowth += key.size() + 1 + stored.size() + FNewLineEnd.size();
-        AddKey(added, true);
+        const auto index = static_cast<std::uint32_t>(FKeys.size());
+        if (into.lastAdded == None)
+            into.firstAdded = index;
+        else
+            FKeys[into.lastAdded].nextAdded = index;
+        into.lastAdded = index;
+        AddKey(added);
         return;
     }
 
     Key &found = FKeys[k];
-    const std::string_view now = found.value;
+    const std::string_view now = Text(found.valueAt, found.valueSize);
     // The file keeps its blanks before the value (all of them are the value of one that is blank).
     std::size_t prefix = 0;
     if (!now.empty() && IsIniBlank(now.front()) && !IniValueText(now).empty())
@@ -344,18 +223,13 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
     if (now.substr(prefix) == stored)
         return;
     FEdited = true;
-    char *text = FWritten.Allocate(prefix + stored.size());
-    // An empty value may be one no block holds yet: nothing is copied to or from no address.
-    if (prefix > 0)
-        std::memcpy(text, now.data(), prefix);
-    if (!stored.empty())
-        std::memcpy(text + prefix, stored.data(), stored.size());
-    found.value = std::string_view(text, prefix + stored.size());
-    FGrowth += found.value.size();
-    if (k < FFileKeys && !found.changed) {
-        found.changed = true;
-        FChanged.push_back(k);
-    }
+    if (k < FFileKeys && found.valueAt <= FRaw.size())
+        FChanged.push_back(Change{k, found.valueAt, found.valueAt + found.valueSize});
+    // The prefix first: it may lie in FWritten, which the second append can move.
+    const std::string value = std::string(now.substr(0, prefix)).append(stored);
+    found.valueAt = Keep(value);
+    found.valueSize = static_cast<std::uint32_t>(value.size());
+    FGrowth += value.size();
 }
 
 template <typename Sink> void TIniLines::Emit(Sink &&sink) const
@@ -365,20 +239,21 @@ template <typename Sink> void TIniLines::Emit(Sink &&sink) const
     struct Point
     {
         std::uint32_t at;
-        std::uint32_t key;     // a changed key, or None
+        std::uint32_t change;  // an entry of FChanged, or None
         std::uint32_t section; // a section with keys appended, or None
     };
     std::vector<Point> points;
     points.reserve(FChanged.size());
-    for (const std::uint32_t k : FChanged)
-        points.push_back(Point{FKeys[k].rawBegin, k, None});
+    for (std::uint32_t c = 0; c < FChanged.size(); ++c)
+        points.push_back(Point{FChanged[c].rawBegin, c, None});
     for (std::uint32_t s = 0; s < FFileSections; ++s) {
         if (FSections[s].firstAdded != None)
             points.push_back(Point{FSections[s].insertAt, None, s});
     }
-    if (!std::is_sorted(points.begin(), points.end(),
-                        [](const Point &a, const Point &b) { return a.at < b.at; }))
-        std::sort(points.begin(), points.end(), [](const Point &a, const Point &b) { return a.at < b.at; });
+    // Stable: a value changed at the end of a file without a line end comes before the keys
+    // appended there.
+    std::stable_sort(points.begin(), points.end(),
+                     [](const Point &a, const Point &b) { return a.at < b.at; });
 
     bool atLineStart = true; // nothing given yet, or the last byte given ends a line
     const auto give = [&](std::string_view bytes) {
@@ -389,9 +264,9 @@ template <typename Sink> void TIniLines::Emit(Sink &&sink) const
     };
     const auto giveKeys = [&](const Section &section) {
         for (std::uint32_t k = section.firstAdded; k != None; k = FKeys[k].nextAdded) {
-            give(FKeys[k].name);
+            give(KeyName(k));
             give("=");
-            give(FKeys[k].value);
+            give(Text(FKeys[k].valueAt, FKeys[k].valueSize));
             give(FNewLineEnd);
         }
     };
@@ -400,10 +275,10 @@ template <typename Sink> void TIniLines::Emit(Sink &&sink) const
     for (const Point &point : points) {
         give(raw.substr(pos, point.at - pos));
         pos = point.at;
-        if (point.key != None) {
-            const Key &key = FKeys[point.key];
-            give(key.value);
-            pos = key.rawEnd;
+        if (point.change != None) {
+            const Change &change = FChanged[point.change];
+            give(Text(FKeys[change.key].valueAt, FKeys[change.key].valueSize));
+            pos = change.rawEnd;
             continue;
         }
         // The last line of a file may have no line end; a line after it needs one.
@@ -421,7 +296,7 @@ template <typename Sink> void TIniLines::Emit(Sink &&sink) const
         if (!atLineStart)
             give(FNewLineEnd);
         give("[");
-        give(FSections[s].name);
+        give(SectionName(static_cast<std::uint32_t>(s)));
         give("]");
         give(FNewLineEnd);
         giveKeys(FSections[s]);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "settings/IniIndex.h"
 #include "settings/IniNames.h"
 #include "settings/IniValue.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +29,21 @@ struct TIniLine
     std::size_t eq = 0;    // a key line's "=": its value is [eq + 1, end)
 };
 
+// The length of a section header's name in rest, the text after its "[": up to the first "]",
+// or the whole rest where none closes it. In legacyText, a line that is not UTF-8 is text of the
+// system's double-byte code page (Shift-JIS), where a character's second byte may be 0x5D and is no
+// "]" then.
+std::size_t IniHeaderNameLength(std::string_view line, std::string_view rest, bool legacyText);
+
 // Calls onLine(const TIniLine &) for each line of bytes, in order: a line ends at LF, CR LF or a
-// lone CR; a UTF-8 byte order mark before the first line is not part of its text; "[name]" starts
-// a section; "key=value" with a key that is not empty sets a key. Takes no memory of its own, so a
-// file of millions of empty lines costs only the time to look at them.
-template <typename OnLine> void ScanIniLines(std::string_view bytes, OnLine &&onLine)
+// lone CR; a UTF-8 byte order mark before the first line is not part of its text; a line that
+// starts with "[" starts a section (IniHeaderNameLength); "key=value" with a key that is not empty
+// sets a key. Takes no memory of its own, so a file of millions of empty lines costs only the time
+// to look at them.
+template <typename OnLine> void ScanIniLines(std::string_view bytes, bool legacyText, OnLine &&onLine)
 {
-    // The next LF and the next CR at or after pos, each found once by a fast search.
+    // The next LF and the next CR, each found once by a fast search, so a file of LF lines is not
+    // searched to its end for a CR at every line.
     const auto find = [&bytes](char c, std::size_t from) {
         const std::size_t at = bytes.find(c, from);
         return at == std::string_view::npos ? bytes.size() : at;
@@ -66,11 +74,9 @@ template <typename OnLine> void ScanIniLines(std::string_view bytes, OnLine &&on
             ++i;
         if (i < text.size() && text[i] != ';' && text[i] != '#') {
             if (text[i] == '[') {
-                // The last "]" of the line closes the name, as Windows reads "[a]b]" as "a]b".
-                if (const std::size_t close = text.rfind(']'); close != std::string_view::npos) {
-                    line.kind = TIniLine::Kind::Header;
-                    line.name = IniText(text.substr(i + 1, close - i - 1));
-                }
+                const std::string_view rest = text.substr(i + 1);
+                line.kind = TIniLine::Kind::Header;
+                line.name = IniText(rest.substr(0, IniHeaderNameLength(text.substr(i), rest, legacyText)));
             } else if (const std::size_t eq = text.find('=', i); eq != std::string_view::npos) {
                 line.name = IniText(text.substr(i, eq - i));
                 if (!line.name.empty()) {
@@ -90,14 +96,21 @@ template <typename OnLine> void ScanIniLines(std::string_view bytes, OnLine &&on
 class TIniLines
 {
 public:
-    explicit TIniLines(std::string bytes);
+    // legacyText: the bytes are a file's own (not UTF-16 made into UTF-8), so a line that is not
+    // UTF-8 is in the system's code page (IniHeaderNameLength).
+    TIniLines(std::string bytes, bool legacyText);
     TIniLines(const TIniLines &) = delete;
     TIniLines &operator=(const TIniLines &) = delete;
 
     // The value bytes of the key (blanks and one pair of quotes taken off), or nothing.
     std::optional<std::string_view> Value(std::string_view section, std::string_view key) const;
-    // Section names in file order, first occurrence of each, as the file spells them.
-    std::vector<std::string_view> SectionNames() const;
+    // The sections in file order, first occurrence of each, then those written; each name as the
+    // file or the write spells it.
+    std::size_t SectionCount() const { return FSections.size(); }
+    std::string_view SectionName(std::size_t s) const
+    {
+        return Text(FSections[s].nameAt, FSections[s].nameSize);
+    }
 
     // Replaces the key's stored value where it stands (the file keeps its spelling of the key and
     // the blanks before the old value), or appends the key after the last key of its section, or
@@ -115,86 +128,52 @@ public:
     std::string_view Raw() const { return FRaw; }
 
 private:
-    static constexpr std::uint32_t None = UINT32_MAX;
-    // A section with more keys than this finds them through the key index; one with fewer looks
-    // through its own, which lie side by side.
-    static constexpr std::uint32_t MaxScannedKeys = 8;
+    static constexpr std::uint32_t None = TIniIndex::None;
 
+    // Names and values are offsets: up to FRaw.size() into the bytes read, beyond it into
+    // FWritten (see Text), so an entry stays small and valid while written text grows.
     struct Section
     {
-        std::string_view name;      // as the file or the write spells it
-        std::uint32_t insertAt;     // where keys it lacks go: after its last key line (or header)
-        std::uint32_t firstKey = 0; // its keys of the file: FKeys[firstKey, firstKey + fileKeys)
-        std::uint32_t fileKeys = 0;
+        std::uint32_t nameAt, nameSize;  // as the file or the write spells it
+        std::uint32_t insertAt;          // where keys it lacks go: after its last key line (or header)
         std::uint32_t firstAdded = None; // FKeys written anew into it, chained in order
         std::uint32_t lastAdded = None;
-        std::uint32_t addedKeys = 0;
-        bool indexed = false; // its keys are in FKeyIndex
     };
     struct Key
     {
-        std::string_view name;
-        // What follows its "=" now: in FRaw, or in FWritten once a write changed it.
-        std::string_view value;
+        std::uint32_t nameAt, nameSize;
+        // What follows its "=" now: in the bytes read, or in FWritten once a write changed it.
+        std::uint32_t valueAt, valueSize;
         std::uint32_t section;
-        // Where the value stands in FRaw; a key a write appended has none.
-        std::uint32_t rawBegin = 0;
-        std::uint32_t rawEnd = 0;
         std::uint32_t nextAdded = None;
-        bool changed = false; // a key of the file whose value a write changed
     };
-
-    // Open addressing over indices into FSections or FKeys; a name's hash picks the first slot.
-    class TIndex
+    // A key of the file whose value a write changed: where its old value stands in FRaw.
+    struct Change
     {
-    public:
-        void Reserve(std::size_t entries);
-        // The entry equal to the one wanted, or None; same(index) tells whether index is it.
-        template <typename Same> std::uint32_t Find(std::size_t hash, Same same) const;
-        // Find, and where there is none, index inserted in the slot the search ended at.
-        template <typename Same> std::uint32_t FindOrInsert(std::size_t hash, Same same, std::uint32_t index);
-        void Insert(std::size_t hash, std::uint32_t index);
-        // Asks for the first slot of hash to be brought from memory ahead of a search.
-        void Prefetch(std::size_t hash) const;
-
-    private:
-        // (32 bits of the hash) << 32 | (index + 1); 0 is free.
-        std::vector<std::uint64_t> FSlots;
-        std::size_t FCount = 0;
+        std::uint32_t key, rawBegin, rawEnd;
     };
 
-    // Text written since, in blocks that never move, so views into it stay valid.
-    class TArena
-    {
-    public:
-        char *Allocate(std::size_t size);
-        std::string_view Keep(std::string_view text);
-
-    private:
-        std::vector<std::unique_ptr<char[]>> FBlocks;
-        char *FNext = nullptr;
-        std::size_t FLeft = 0;
-    };
-
-    static std::uint32_t SectionHash(std::string_view name);
-    static std::uint32_t KeyHash(std::uint32_t section, std::string_view name);
+    std::string_view Text(std::uint32_t at, std::uint32_t size) const;
+    std::uint32_t Keep(std::string_view text);
+    std::string_view KeyName(std::uint32_t k) const { return Text(FKeys[k].nameAt, FKeys[k].nameSize); }
+    // The hash of an entry an index holds, for its growth.
+    std::size_t SectionHashOf(std::uint32_t s) const;
+    std::size_t KeyHashOf(std::uint32_t k) const;
     std::uint32_t FindSection(std::string_view name) const;
     std::uint32_t FindKey(std::uint32_t section, std::string_view name) const;
-    // Adds key to its section, which has no key of its name: one of the file's, or one a write
-    // appends.
-    std::uint32_t AddKey(const Key &key, bool added);
+    void AddKey(const Key &key);
     template <typename Sink> void Emit(Sink &&sink) const;
 
     std::string FRaw;
-    TArena FWritten;
+    std::string FWritten;           // text written since; only appended to
     std::vector<Section> FSections; // the first of each name, in file order; then sections written
     std::vector<Key> FKeys;
-    TIndex FSectionIndex;
-    TIndex FKeyIndex;
-    std::size_t FFileSections = 0;       // FSections read from the file; the rest are written
-    std::size_t FFileKeys = 0;           // FKeys read from the file; the rest are written
-    std::vector<std::uint32_t> FChanged; // FKeys of the file whose value a write changed
-    std::size_t FGrowth = 0;             // at most how many bytes Contents() has beyond FRaw
+    TIniIndex FSectionIndex;
+    TIniIndex FKeyIndex;
+    std::size_t FFileSections = 0; // FSections read from the file; the rest are written
+    std::size_t FFileKeys = 0;     // FKeys read from the file; the rest are written
+    std::vector<Change> FChanged;  // in the order of the first change of each
+    std::size_t FGrowth = 0;       // at most how many bytes Contents() has beyond FRaw
     std::string_view FNewLineEnd;
     bool FEdited = false;          // Contents() differs from FRaw
     std::uint32_t FLastSet = None; // the section the last Set found

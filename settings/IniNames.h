@@ -4,13 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-// How the names of sections and keys match: ignoring the case of ASCII letters only. The hash
-// folds exactly as the comparison does, so names that differ only outside the letters never share
-// a bucket by construction.
-struct TIniNameHash
-{
-    std::size_t operator()(std::string_view name) const noexcept;
-};
+// How the names of sections and keys match: ignoring the case of ASCII letters only.
 struct TIniNameEqual
 {
     // Inline, as a load asks it several times a line: names of another length or spelled alike
@@ -23,6 +17,7 @@ struct TIniNameEqual
     static bool FoldedEqual(std::string_view a, std::string_view b) noexcept;
 };
 
-// The hash of TIniNameHash, mixed with salt (the key index salts a key's hash with its section).
-// Seeded once per process at random, so a file made to collide in one run does not in the next.
+// A hash of the name that folds letters exactly as TIniNameEqual does, mixed with salt (the key
+// index salts a key's hash with its section). Seeded once per process at random, so a file made
+// to collide in one run does not in the next.
 std::size_t HashIniName(std::string_view name, std::uint64_t salt);

@@ -1,18 +1,13 @@
 #include "settings/Settings.h"
 
-#include "settings/CountGrammar.h"
-#include "settings/IniEncoding.h"
 #include "settings/IniFile.h"
-#include "settings/IniLines.h"
 #include "settings/IniNames.h"
-#include "settings/IniValue.h"
 #include "settings/SystemPaths.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -22,8 +17,8 @@ constexpr std::string_view EntryPrefix = "ComputerInfo";
 constexpr std::string_view NameKey = "ComputerName";
 constexpr std::string_view MacKey = "MacAddress";
 
-// The entry number of a section named "ComputerInfo" (any letter case) followed by a decimal
-// number without sign or leading zeros (the only names a load asks for), else 0.
+// The entry number of a section named "ComputerInfo" followed by a decimal number without sign or
+// leading zeros, in any letter case (the names a load asks for), else 0.
 int entryNumber(std::string_view section)
 {
     if (section.size() <= EntryPrefix.size() ||
@@ -110,117 +105,36 @@ int LoadBound(int count, std::vector<int> storedEntries)
     return std::min(count, std::max(reach, MinLoadBound));
 }
 
-namespace {
-
-// An entry's section as the file holds it: where the values of its keys are. Offsets into the
-// file's bytes keep a record small, since a hostile file may hold millions of headers.
-struct EntryValues
-{
-    static constexpr std::uint32_t Absent = UINT32_MAX;
-    int number;
-    std::uint32_t nameBegin = Absent, nameEnd = 0;
-    std::uint32_t macBegin = Absent, macEnd = 0;
-
-    bool Stored() const { return nameBegin != Absent || macBegin != Absent; }
-};
-
-// The value text a read gives for the bytes after a key's "=" (ReadString's rule): a view of the
-// bytes themselves where they read as they are, else of decoded, which holds the text.
-std::string_view valueText(std::string_view bytes, std::uint32_t begin, std::uint32_t end,
-                           const TIniFileForm &form, std::string &decoded)
-{
-    if (begin == EntryValues::Absent)
-        return {};
-    const std::string_view raw = bytes.substr(begin, end - begin);
-    if (const std::optional<std::string_view> same = IniValueAsUtf8(raw, MaxIniValueBytes))
-        return *same;
-    decoded = IniTextToUtf8(IniValueText(raw), MaxIniValueBytes, form);
-    return decoded;
-}
-
-} // namespace
-
 TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path)
 {
     return LoadComputers(list, path, SystemFileStore());
 }
 
-// One pass over the lines reads what ReadString would give for the count and for each entry's two
-// keys (the first section of a name and the first key of a name in it win), without a model of the
-// file: no record for a line that is not an entry's header or one of its keys.
 TSettingsStamp LoadComputers(IComputerList &list, const std::filesystem::path &path, IFileStore &store)
 {
     const TIniFile ini(path, store);
     // A list that can't be read is reported, not shown as an empty one.
     ini.CheckRead();
-    const std::string_view bytes = ini.Bytes();
-    const TIniFileForm &form = ini.Form();
-
-    const TIniNameEqual same;
-    std::vector<EntryValues> entries;
-    std::optional<std::string_view> countText;
-    bool settingsSeen = false;
-    bool inSettings = false;
-    EntryValues *entry = nullptr;
-    ScanIniLines(bytes, [&](const TIniLine &line) {
-        if (line.kind == TIniLine::Kind::Header) {
-            entry = nullptr;
-            inSettings = !settingsSeen && same(line.name, SettingsSection);
-            settingsSeen = settingsSeen || inSettings;
-            if (const int number = entryNumber(line.name); number > 0)
-                entry = &entries.emplace_back(EntryValues{number});
-            return;
-        }
-        if (line.kind != TIniLine::Kind::Key)
-            return;
-        const auto begin = static_cast<std::uint32_t>(line.eq + 1);
-        const auto end = static_cast<std::uint32_t>(line.end);
-        if (inSettings && !countText && same(line.name, CountKey))
-            countText = bytes.substr(begin, end - begin);
-        if (!entry)
-            return;
-        if (entry->nameBegin == EntryValues::Absent && same(line.name, NameKey)) {
-            entry->nameBegin = begin;
-            entry->nameEnd = end;
-        } else if (entry->macBegin == EntryValues::Absent && same(line.name, MacKey)) {
-            entry->macBegin = begin;
-            entry->macEnd = end;
-        }
-    });
-
-    const int count =
-        countText ? TryStrToInt(IniTextToUtf8(IniValueText(*countText), MaxIniValueBytes, form)).value_or(0)
-                  : 0;
+    const int count = ini.ReadInteger(SettingsSection, CountKey, 0);
     if (count <= 0)
         return ini.Stamp();
-    std::erase_if(entries, [count](const EntryValues &e) { return e.number > count; });
-    // The first section of each number in the file; a list the program wrote is in order already.
-    const auto byNumber = [](const EntryValues &a, const EntryValues &b) { return a.number < b.number; };
-    if (!std::is_sorted(entries.begin(), entries.end(), byNumber))
-        std::stable_sort(entries.begin(), entries.end(), byNumber);
-    entries.erase(
-        std::unique(entries.begin(), entries.end(),
-                    [](const EntryValues &a, const EntryValues &b) { return a.number == b.number; }),
-        entries.end());
-    std::vector<int> stored;
-    stored.reserve(entries.size());
-    for (const EntryValues &e : entries) {
-        if (e.Stored())
-            stored.push_back(e.number);
-    }
 
+    // The entries the file stores, which bound how many rows a large count gives.
+    std::vector<int> stored;
+    ini.ForEachSection([&](std::string_view section) {
+        if (const int n = entryNumber(section);
+            n > 0 && n <= count && (ini.ValueExists(section, NameKey) || ini.ValueExists(section, MacKey)))
+            stored.push_back(n);
+    });
     const int last = LoadBound(count, std::move(stored));
+
     const TAppendRun run(list, last);
-    auto next = entries.begin();
-    std::string decoded;
+    TEntrySection entry;
     for (int i = 1; i <= last; ++i) {
         auto info = std::make_unique<TComputerInfo>();
-        if (next != entries.end() && next->number == i) {
-            // Made at its size: assigned into the empty string, a name of 16 to 30 bytes would take 31.
-            info->ComputerName = std::string(valueText(bytes, next->nameBegin, next->nameEnd, form, decoded));
-            info->MacAddress = HexStringToMac(valueText(bytes, next->macBegin, next->macEnd, form, decoded));
-            ++next;
-        }
+        const std::string_view section = entry.For(i);
+        info->ComputerName = ini.ReadString(section, NameKey, std::string());
+        info->MacAddress = HexStringToMac(ini.ReadString(section, MacKey, std::string()));
         // Every text a read gives is well-formed UTF-8, so the list need not check the name again.
         list.AppendNamed(std::move(info));
     }

@@ -74,6 +74,11 @@ bool NewFilesHoldLegacyText()
     return false;
 }
 
+bool IsLegacyLeadByte(unsigned char b)
+{
+    return isCp932Lead(b);
+}
+
 bool NewFilesEndWithCrLf()
 {
     return false;

@@ -57,6 +57,11 @@ bool NewFilesHoldLegacyText()
     return true;
 }
 
+bool IsLegacyLeadByte(unsigned char b)
+{
+    return isAnsiLead(b);
+}
+
 bool NewFilesEndWithCrLf()
 {
     return true;

@@ -196,16 +196,25 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"quotes before a blank and a NUL stay", "[S]\nName=\"q\" \0\n"s, "S", "Name", "\"q\" "},
         BytesCase{"blank before a NUL in a key name", "[S]\nName \0=PC\n"s, "S", "Name", Def},
         BytesCase{"blank before a NUL in a section name", "[S \0]\nName=PC\n"s, "S", "Name", Def},
-        // The last "]" of a header line closes its name.
-        BytesCase{"section name holding ]", "[B]]\nk=v\n", "B]", "k", "v"},
-        BytesCase{"section name holding ] and more", "[C]d] ; x\nk=w\n", "C]d", "k", "w"},
-        // A "[" line without "]" starts no section: its keys belong to the section before.
-        BytesCase{"header without ] names no section", "[Settings\nComputerCount=1\n", "Settings",
-                  "ComputerCount", Def},
-        BytesCase{"keys after a header without ]", "[Settings]\nk=v\n[ComputerInfo1\nComputerName=PC\n",
-                  "Settings", "ComputerName", "PC"},
-        BytesCase{"keys after a header without ], its name", "[Settings]\n[ComputerInfo1 \nComputerName=PC\n",
-                  "ComputerInfo1", "ComputerName", Def},
+        // The first "]" of a header line closes its name; a "[" in it is part of it.
+        BytesCase{"section name before ]]", "[B]]\nk=v\n", "B", "k", "v"},
+        BytesCase{"section name before ] and more", "[C]d] ; x\nk=w\n", "C", "k", "w"},
+        BytesCase{"comment ending in ] after a header", "[Settings] ;]\nComputerCount=1\n", "Settings",
+                  "ComputerCount", "1"},
+        BytesCase{"comment holding brackets after a header", "[ComputerInfo1] ; [2F]\nComputerName=PC\n",
+                  "ComputerInfo1", "ComputerName", "PC"},
+        BytesCase{"[ inside a section name", "[[a]\nk=v\n", "[a", "k", "v"},
+        // A header without "]" names its section up to the line's end.
+        BytesCase{"header without ]", "[Settings\nComputerCount=1\n", "Settings", "ComputerCount", "1"},
+        BytesCase{"header without ] at the end of the file", "k=v\n[Settings", "Settings", "k", Def},
+        BytesCase{"keys after a header without ] are its own",
+                  "[Settings]\nk=v\n[ComputerInfo1\nComputerName=PC\n", "Settings", "ComputerName", Def},
+        BytesCase{"header without ], blanks taken off", "[Settings]\n[ComputerInfo1 \nComputerName=PC\n",
+                  "ComputerInfo1", "ComputerName", "PC"},
+        // In Shift-JIS, 転 is 93 5D: its second byte closes no header.
+        BytesCase{"Shift-JIS comment after a header",
+                  "[ComputerInfo1] ; \x93\x5D\x91\x97\r\nComputerName=PC\r\n", "ComputerInfo1",
+                  "ComputerName", "PC"},
         // UTF-16 with its byte order mark, as Notepad saves "Unicode".
         BytesCase{"UTF-16 LE", Utf16File(u"[Settings]\r\nComputerCount=2\r\n"), "Settings", "ComputerCount",
                   "2"},
@@ -282,42 +291,6 @@ TEST_F(IniFileTest, NamesDifferingOutsideLettersStayApart)
     EXPECT_EQ(written.ReadSections(), names);
 }
 
-// ---- A value read in one pass ----
-
-struct ValueCase
-{
-    const char *name;
-    std::string bytes;
-    std::size_t max;
-};
-
-class ValueAsUtf8 : public ::testing::TestWithParam<ValueCase>
-{};
-
-// The load's one pass gives what the value's rule and the UTF-8 check give one after the other.
-TEST_P(ValueAsUtf8, AsTheRulesInTurn)
-{
-    const ValueCase &c = GetParam();
-    EXPECT_EQ(IniValueAsUtf8(c.bytes, c.max), IniTextAsUtf8(IniValueText(c.bytes), c.max));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ValueAsUtf8,
-    ::testing::Values(ValueCase{"empty", "", 10}, ValueCase{"blanks only", " \t\v\f\x1a ", 10},
-                      ValueCase{"plain", "001B213A4F5C", 100},
-                      ValueCase{"blanks around", " \tpc 1 \x1a", 100},
-                      ValueCase{"double quotes", " \"a b\" ", 100}, ValueCase{"single quotes", "'x'", 100},
-                      ValueCase{"one quote", "\"", 100}, ValueCase{"unmatched quotes", "\"a'", 100},
-                      ValueCase{"quotes inside", "a\"b\"", 100}, ValueCase{"nul cuts", "ab\0cd"s, 100},
-                      ValueCase{"nul after a blank", "\"a\" \0\""s, 100},
-                      ValueCase{"nul first", "\0abc"s, 100}, ValueCase{"utf-8", " \"会議室のPC\" ", 100},
-                      ValueCase{"utf-8 cut inside a character", "ab\xE4\xBC\x9A", 3},
-                      ValueCase{"not utf-8", "\x89\xEF", 100},
-                      ValueCase{"not utf-8 after a nul", "a\0\x89"s, 100},
-                      ValueCase{"ascii cut", "abcdef", 4}, ValueCase{"quoted and cut", "'abcdef'", 4},
-                      ValueCase{"del and controls", "\x7f\x01\x1f", 100}),
-    RowName());
-
 // ---- Cutting long values ----
 
 struct CutCase
@@ -362,6 +335,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"shift-jis pair ending at the limit", std::string(2045, 'a') + "\x89\xEFz",
                               std::string(2045, 'a') + Kai, true}),
     RowName());
+
+// A header's name ends at its first "]", except where that byte is the second of a Shift-JIS
+// character in a line that is not UTF-8; a line that is UTF-8 ends at the first "]" byte.
+TEST_F(IniFileTest, SectionNamesOfShiftJisHeaders)
+{
+    if (!LegacyIsShiftJis())
+        GTEST_SKIP() << NotShiftJis;
+    const auto path = FDir.FilePath("sjis.ini");
+    ASSERT_TRUE(WriteFile(path, "[\x93\x5D\x91\x97]\n[A\x93\x5D]B]\n[\x93\x5D\n[\xE3\x81\x82]x]\n"
+                                "[ComputerInfo1] ; \x93\x5D\n"));
+    EXPECT_EQ(TIniFile(path).ReadSections(),
+              (std::vector<std::string>{"転送", "A転", "転", "あ", "ComputerInfo1"}));
+}
 
 TEST(IniFile, ReadSections)
 {

@@ -234,12 +234,25 @@ INSTANTIATE_TEST_SUITE_P(
                        "[Settings]\nComputerCount=1 \0\n[ComputerInfo1]\nComputerName=A\n"s,
                        {},
                        "[Settings]\nComputerCount=0\n[ComputerInfo1]\nComputerName=A\n"},
-        // A "[" line without "]" starts no section, as Windows reads it.
+        // A header's name ends at its first "]", or at the line's end without one; the save writes
+        // into the sections so named.
+        HandEditedCase{"header without ]",
+                       "[Settings\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\n",
+                       {"A|"},
+                       "[Settings\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\nMacAddress=\n"},
+        HandEditedCase{"comments after headers ending in ] and holding brackets",
+                       "[Settings] ;]\nComputerCount=2\n[ComputerInfo1] ; [2F]\nComputerName=A\n"
+                       "[ComputerInfo2\nMacAddress=0B\n",
+                       {"A|", "|0B"},
+                       "[Settings] ;]\nComputerCount=2\n[ComputerInfo1] ; [2F]\nComputerName=A\nMacAddress=\n"
+                       "[ComputerInfo2\nMacAddress=0B\nComputerName=\n"},
+        // 転 is 93 5D in Shift-JIS: that 5D closes no header.
         HandEditedCase{
-            "header without ]",
-            "[Settings\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\n",
-            {},
-            "[Settings\nComputerCount=1\n[ComputerInfo1]\nComputerName=A\n[Settings]\nComputerCount=0\n"},
+            "Shift-JIS comment after a header",
+            "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1] ; \x93\x5D\x91\x97\r\nComputerName=A\r\n",
+            {"A|"},
+            "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1] ; \x93\x5D\x91\x97\r\nComputerName=A\r\n"
+            "MacAddress=\r\n"},
         HandEditedCase{
             "UTF-16 LE",
             Utf16File(u"[Settings]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=会議室\r\n"

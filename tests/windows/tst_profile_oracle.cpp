@@ -1,7 +1,7 @@
 // Every value the program reads from a settings file (the count, and each entry's name and MAC
 // text) reads the same through our TIniFile as through the system's GetPrivateProfileStringA, for
 // files as Windows writes them and for hand-edited ones, except where docs/settings-file.md says
-// otherwise.
+// otherwise and, under Wine, where Wine is known to read a header otherwise than Windows.
 
 #include "settings/IniFile.h"
 #include "tests/support/TempDirTest.h"
@@ -88,6 +88,60 @@ const Departure *FindDeparture(const std::string &file, const std::string &secti
             return &d;
     }
     return nullptr;
+}
+
+// Where Wine 8, the system these tests run on, reads a header otherwise than Windows, as a
+// published suite of tests run on real Windows shows: Windows ends a section's name at the first
+// "]" of its header line, and a header without "]" at the line's end, where Wine takes the last
+// "]" and reads a header without one as a key. Our reader follows Windows, so these values are
+// Windows' reading. Under Wine each must still differ from what Wine reads, so the list can't
+// outlive its reason; on Windows the system itself is the oracle.
+struct WineDifference
+{
+    const char *file;
+    const char *section;
+    const char *key;
+    const char *windows; // what Windows reads
+};
+
+const WineDifference WineDifferences[] = {
+    {"header_without_its_bracket", "Settings", "ComputerCount", "1"},
+    {"header_without_its_bracket_at_the_end_of_the_file", "Settings", "ComputerCount", "1"},
+    {"keys_after_a_header_without_its_bracket", "ComputerInfo1", "ComputerName", "one"},
+    {"keys_after_a_header_without_its_bracket", "ComputerInfo2", "MacAddress", "001B213A4F5C"},
+    {"brackets_inside_a_header", "ComputerInfo1", "ComputerName", "one"},
+    {"brackets_inside_a_header", "ComputerInfo2", "ComputerName", "two"},
+    {"comment_ending_in_a_bracket_after_a_header", "Settings", "ComputerCount", "1"},
+    {"comment_holding_brackets_after_a_header", "ComputerInfo1", "ComputerName", "PC"},
+};
+
+bool UnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+const WineDifference *FindWineDifference(const std::string &file, const std::string &section,
+                                         const std::string &key)
+{
+    for (const WineDifference &d : WineDifferences) {
+        if (file == d.file && section == d.section && key == d.key)
+            return &d;
+    }
+    return nullptr;
+}
+
+// What Windows reads: the system's reading, or under Wine, where Wine is known to differ, the
+// table's. Under Wine it checks that Wine still differs there.
+std::string WindowsRead(const char *file, const std::filesystem::path &path, const std::string &section,
+                        const std::string &key)
+{
+    const std::string system = SystemRead(path, section, key);
+    const WineDifference *d = UnderWine() ? FindWineDifference(file, section, key) : nullptr;
+    if (!d)
+        return system;
+    EXPECT_NE(system, d->windows) << "listed as a Wine difference, but Wine reads it as Windows does";
+    return d->windows;
 }
 
 struct OracleCase
@@ -223,6 +277,16 @@ const OracleCase Cases[] = {
      "[Settings]\r\nComputerCount=2\r\n[ComputerInfo1]]\r\nComputerName=one\r\n[ComputerInfo2] ; note ]\r\n"
      "ComputerName=two\r\n[ComputerInfo1]\r\nComputerName=first\r\n"sv,
      nullptr, false},
+    {"header_without_its_bracket_at_the_end_of_the_file",
+     "[ComputerInfo1]\r\nComputerName=PC\r\n[Settings\r\nComputerCount=1"sv, nullptr, false},
+    {"comment_ending_in_a_bracket_after_a_header",
+     "[Settings] ;]\r\nComputerCount=1\r\n[ComputerInfo1]\r\nComputerName=PC\r\n"sv, nullptr, false},
+    {"comment_holding_brackets_after_a_header",
+     "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1] ; [2F]\r\nComputerName=PC\r\n"sv, nullptr, false},
+    // 転 is 93 5D in Shift-JIS: Windows and Wine alike read that 5D as part of the character.
+    {"shift_jis_comment_after_a_header",
+     "[Settings]\r\nComputerCount=1\r\n[ComputerInfo1] ; \x93\x5D\x91\x97\r\nComputerName=PC\r\n"sv, nullptr,
+     true},
     {"blank_before_a_nul_in_the_count",
      "[Settings]\r\nComputerCount=1 \0\r\n[ComputerInfo1]\r\nComputerName=PC\r\n"sv, nullptr, false},
     {"blanks_and_quotes_before_a_nul",
@@ -249,7 +313,7 @@ TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
 
     const TIniFile ini(file);
     std::vector<std::pair<std::string, std::string>> keys = {{"Settings", "ComputerCount"}};
-    const std::string count = SystemRead(file, "Settings", "ComputerCount");
+    const std::string count = WindowsRead(c.name, file, "Settings", "ComputerCount");
     EXPECT_EQ(ini.ReadInteger("Settings", "ComputerCount", 0),
               TryStrToInt(count == Missing ? "" : count).value_or(0));
     // The entries up to the count, and a few more, in case the readers disagree on the count.
@@ -261,7 +325,7 @@ TEST_P(ProfileOracle, ReadsAsTheSystemDoes)
     for (const auto &[section, key] : keys) {
         SCOPED_TRACE(section + "/" + key);
         const std::string ours = ini.ReadString(section, key, Missing);
-        const std::string system = SystemRead(file, section, key);
+        const std::string system = WindowsRead(c.name, file, section, key);
         if (const Departure *d = FindDeparture(c.name, section, key))
             EXPECT_NE(ours, system) << "listed as a departure (" << d->why << "), but both read it alike";
         else
