@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <utility>
 
 // A window that runs OnShow in its show event, as the main window loads its list there.
@@ -72,22 +73,24 @@ private slots:
         WhenUp([&](QMessageBox *box) {
             buttons = box->standardButtons();
             for (const auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
-                texts << box->button(button)->text();
+                texts << (box->button(button) ? box->button(button)->text() : QString());
             icon = box->icon();
             modality = box->windowModality();
             parent = box->parentWidget();
             defaultButton = box->defaultButton();
             cancelButton = box->button(QMessageBox::Cancel);
-            if (press == "yes")
-                box->button(QMessageBox::Yes)->click();
-            else if (press == "no")
-                box->button(QMessageBox::No)->click();
-            else if (press == "cancel")
-                cancelButton->click();
-            else if (press == "close")
+            const std::map<QString, QMessageBox::StandardButton> clicks{
+                {"yes", QMessageBox::Yes}, {"no", QMessageBox::No}, {"cancel", QMessageBox::Cancel}};
+            if (const auto click = clicks.find(press); click != clicks.end()) {
+                if (QAbstractButton *const button = box->button(click->second))
+                    button->click();
+                else
+                    box->done(-1); // a button the box lacks
+            } else if (press == "close") {
                 box->close();
-            else
+            } else {
                 QTest::keyClick(box, press == "escape" ? Qt::Key_Escape : Qt::Key_Return);
+            }
         });
         TQtMessageBoxes boxes;
         const QMessageBox::StandardButton got =
