@@ -41,16 +41,18 @@ void TMainWindowCommands::HandleException(const std::exception &error)
 
 bool TMainWindowCommands::FormShow()
 {
-    return Guarded([this] {
-        LoadSettingActionExecute();
-        UpdateActionStates();
-    });
+    const bool loaded = Guarded([this] { LoadSettingActionExecute(); });
+    // The states follow the list also after a failed load: an empty list offers nothing to change.
+    return Guarded([this] { UpdateActionStates(); }) && loaded;
 }
 
 bool TMainWindowCommands::FormClose()
 {
     bool close = false;
-    return Guarded([this, &close] { close = !FModified || SaveSettingActionExecute(); }) && close;
+    return Guarded([this, &close] {
+               close = !FModified || SaveSettingActionExecute() != TSaveResult::Cancelled;
+           }) &&
+           close;
 }
 
 void TMainWindowCommands::ListBox1Click()
@@ -120,8 +122,6 @@ void TMainWindowCommands::LoadSettingActionExecute()
     try {
         FStamp = LoadComputers(FList, FStampPath);
     } catch (const EIniFileUnreadable &unread) {
-        // A file whose list was never shown is not saved over without the user's word, nor once
-        // it changed after that.
         FStamp = unread.Stamp();
         FUnread = true;
         throw;
@@ -129,33 +129,40 @@ void TMainWindowCommands::LoadSettingActionExecute()
     FModified = false;
 }
 
-bool TMainWindowCommands::SaveSettingActionExecute()
+TSaveResult TMainWindowCommands::SaveSettingActionExecute()
 {
     const std::filesystem::path path = FSettingsPath();
     // A stamp tells only of the file it was taken from; a file of another name is saved over. One
     // of the same name in a renamed working folder is checked against it, folder and all.
     const bool sameName = path.filename() == FStampPath.filename();
     const TSettingsStamp loaded = sameName ? FStamp : TSettingsStamp();
-    TSaveMode mode = TSaveMode::IfUnchanged;
-    if (FUnread && sameName) {
-        if (!FWindow.AskYesNo(ReplaceUnreadQuestion(path)))
-            return false;
-        mode = TSaveMode::Replace;
-    }
+    // A file whose list was never shown is not saved over without the user's word, nor once it
+    // changed after that; only the user may drop another program's change.
+    TSaveMode mode = FUnread && sameName ? TSaveMode::AskReplace : TSaveMode::IfUnchanged;
     TSettingsStamp saved;
-    try {
-        saved = SaveComputers(FList, path, loaded, mode);
-    } catch (const ESettingsChanged &changed) {
-        // The message is the question itself; only the user may drop the other program's change.
-        if (!FWindow.AskYesNo(ErrorMessage(changed)))
-            return false;
-        saved = SaveComputers(FList, path, loaded, TSaveMode::Overwrite);
+    for (;;) {
+        TAnswer answer = TAnswer::Cancel;
+        try {
+            saved = SaveComputers(FList, path, loaded, mode);
+            break;
+        } catch (const EReplaceUnread &question) {
+            answer = FWindow.AskYesNoCancel(ErrorMessage(question));
+            mode = TSaveMode::Replace;
+        } catch (const ESettingsChanged &question) {
+            answer = FWindow.AskYesNoCancel(ErrorMessage(question));
+            mode = mode == TSaveMode::IfUnchanged || mode == TSaveMode::Overwrite ? TSaveMode::Overwrite
+                                                                                  : TSaveMode::ReplaceChanged;
+        }
+        if (answer == TAnswer::No)
+            return TSaveResult::NotWritten;
+        if (answer != TAnswer::Yes)
+            return TSaveResult::Cancelled;
     }
     FStamp = saved;
     FStampPath = path;
     FUnread = false;
     FModified = false;
-    return true;
+    return TSaveResult::Saved;
 }
 
 void TMainWindowCommands::ListDeleteActionExecute()

@@ -10,6 +10,14 @@
 #include <filesystem>
 #include <functional>
 
+// How a save at close ended.
+enum class TSaveResult
+{
+    Saved,
+    NotWritten, // the user said No: the window closes without writing
+    Cancelled   // the user said Cancel: the window stays open
+};
+
 // The main window's commands, step by step, once for both front ends: the first show, add, change,
 // delete, wake, and the save on close with its question. A front end's TForm1 makes the widgets and
 // hands each event over to one of these.
@@ -25,11 +33,11 @@ public:
 
     // The events. Each shows what it throws in the default error box and returns.
 
-    // The first show: load, then the command states. False when the load failed: the rows it
-    // appended stay and the command states were not computed, so every command is still enabled.
+    // The first show: load, then the command states, also when the load failed (the rows it
+    // appended stay, and the states follow them). False when either failed.
     bool FormShow();
-    // The close: saves when the list was modified. True when the window may close; false after a
-    // failed save, or when the user kept a file another program changed.
+    // The close: saves when the list was modified. True when the window may close, also when the
+    // user chose to close without writing; false after a failed save or when the user cancelled.
     bool FormClose();
     // A selection change the user made.
     void ListBox1Click();
@@ -50,9 +58,9 @@ public:
     void LoadSettingActionExecute();
     // Writes every row over the file the load read and clears FModified. When another program
     // changed or removed that file since, asks first; when the load could not read it, asks
-    // whether to replace it whole. False, with nothing written and FModified still set, when the
-    // user says No.
-    bool SaveSettingActionExecute();
+    // whether to replace it whole; neither where the file can't be written. When the user answers
+    // No or Cancel nothing is written and FModified stays set.
+    TSaveResult SaveSettingActionExecute();
     void UpdateActionStates();
 
     bool Modified() const { return FModified; }

@@ -41,6 +41,14 @@ public:
     virtual bool ShowModal() = 0;
 };
 
+// The answers to a question at close, as a desktop program's "save changes?" has them.
+enum class TAnswer
+{
+    Yes,   // write the list over the file
+    No,    // close without writing
+    Cancel // keep the window open
+};
+
 class IMainWindow
 {
 public:
@@ -50,9 +58,9 @@ public:
     // The default error box: text under ApplicationTitle, an error icon, one OK button, modal to the
     // whole application. Returns once it is dismissed.
     virtual void ShowErrorBox(const std::string &text) = 0;
-    // A question under ApplicationTitle with Yes and No, No the default (also for Escape and the
-    // close box), modal to the application; true for Yes.
-    virtual bool AskYesNo(const std::string &text) = 0;
+    // A question under ApplicationTitle with Yes, No and Cancel, Cancel the default (also for
+    // Escape and the close box), modal to the application.
+    virtual TAnswer AskYesNoCancel(const std::string &text) = 0;
     // Enables or greys every control bound to the command.
     virtual void SetCommandEnabled(TCommand command, bool enabled) = 0;
     // Asks the window to close, exactly as its close box does.

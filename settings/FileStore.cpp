@@ -1,5 +1,7 @@
 #include "settings/FileStore.h"
 
+#include "settings/WriteAccess.h"
+
 namespace {
 
 class TSystemFileStore : public IFileStore
@@ -11,6 +13,7 @@ public:
     {
         return ReplaceFileAtomically(path, bytes, expected);
     }
+    bool MayWrite(const std::filesystem::path &path) const override { return MayWriteFile(path); }
 };
 
 } // namespace

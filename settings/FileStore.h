@@ -17,6 +17,9 @@ public:
     // As ReplaceFileAtomically.
     virtual std::optional<TSettingsStamp> Replace(const std::filesystem::path &path, std::string_view bytes,
                                                   const TSettingsStamp &expected) = 0;
+    // Whether this user could write the file at path now, or make it where there is none; only
+    // looks. A save asks before it asks the user anything.
+    virtual bool MayWrite(const std::filesystem::path &path) const = 0;
 };
 
 // The system's files.

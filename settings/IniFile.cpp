@@ -79,7 +79,7 @@ struct TIniFile::Data
 
 std::string ChangedQuestion(const std::filesystem::path &path)
 {
-    return PathDisplayText(path) + " は他のプログラムによって変更されています。上書きしますか?";
+    return PathDisplayText(path) + " は他のプログラムによって変更されています。上書きしますか？";
 }
 
 TIniFile::TIniFile(std::filesystem::path fileName) : TIniFile(std::move(fileName), SystemFileStore()) {}

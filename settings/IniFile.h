@@ -25,7 +25,7 @@ public:
 };
 
 // The file changed on disk since it was loaded, by another program or another Pellmora (or was
-// removed). Message: "<full path> は他のプログラムによって変更されています。上書きしますか?", a
+// removed). Message: "<full path> は他のプログラムによって変更されています。上書きしますか？", a
 // question for the user; a save that may overwrite is then run again.
 class ESettingsChanged : public EIniFileException
 {

@@ -151,21 +151,29 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
                              const TSettingsStamp &loaded, TSaveMode mode)
 {
     TIniFile ini(path, store);
+    const bool replace = mode == TSaveMode::AskReplace || mode == TSaveMode::Replace;
+    bool changed = false;
     if (loaded.known) {
         const TSettingsStamp &now = ini.Stamp();
         // Whatever the answer to a question, nothing is written into another folder than the
         // load's, nor through a link to a file the load did not read.
         if (!now.FolderServes(loaded) ||
-            (now.linked && (!now.SameFile(loaded) || mode == TSaveMode::Replace)))
+            (now.linked && (!now.SameFile(loaded) || replace || mode == TSaveMode::ReplaceChanged)))
             throw EIniFileException(PathDisplayText(path) + " に書き込めません");
         // A file that can't be read fails below with the usual message.
-        if (mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && now != loaded)
-            throw ESettingsChanged(ChangedQuestion(path));
+        changed = mode == TSaveMode::IfUnchanged && !ini.ReadFailed() && now != loaded;
         // One that could not be read at the load and is another now is a change too.
-        if (mode == TSaveMode::Replace && now.DiffersFromUnread(loaded))
-            throw ESettingsChanged(ChangedQuestion(path));
+        changed = changed || (replace && now.DiffersFromUnread(loaded));
     }
-    if (mode == TSaveMode::Replace)
+    if (mode == TSaveMode::AskReplace || changed) {
+        // A question is asked only where its Yes can be carried out.
+        if (!store.MayWrite(path))
+            throw EIniFileException(PathDisplayText(path) + " に書き込めません");
+        if (mode == TSaveMode::AskReplace)
+            throw EReplaceUnread(ReplaceUnreadQuestion(path));
+        throw ESettingsChanged(ChangedQuestion(path));
+    }
+    if (mode == TSaveMode::Replace || (mode == TSaveMode::ReplaceChanged && ini.ReadFailed()))
         ini.DiscardContents();
     const int count = list.Count();
     ini.WriteInteger(SettingsSection, CountKey, count);
@@ -184,7 +192,7 @@ TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::p
 std::string ReplaceUnreadQuestion(const std::filesystem::path &path)
 {
     return PathDisplayText(path) +
-           " の内容は読み込まれていません。保存すると、この一覧で置き換えられます。置き換えますか?";
+           " の内容は読み込まれていません。保存すると、この一覧で置き換えられます。置き換えますか？";
 }
 
 std::string SettingsInstanceKey(const std::filesystem::path &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ComputerList.h"
+#include "core/Errors.h"
 #include "settings/FileStore.h"
 #include "settings/MacText.h"
 #include "settings/SettingsStamp.h"
@@ -45,11 +46,27 @@ enum class TSaveMode
 {
     IfUnchanged, // refuses with ESettingsChanged
     Overwrite,   // saves over it (the user said so), keeping what it holds beside our entries
-    Replace      // replaces it whole with the list (the user said so of a file the load never read)
+    // For a file the load could not read: refuses with EReplaceUnread (ReplaceUnreadQuestion).
+    AskReplace,
+    // Replaces it whole with the list (the user said so of a file the load never read); refuses
+    // with ESettingsChanged when it changed since that load.
+    Replace,
+    // Replaces it whole, also after that change (the user said so to both questions); a file it
+    // can read now keeps what it holds beside our entries, as with Overwrite.
+    ReplaceChanged
 };
 
 // The question before a save replaces a file that the load could not read.
 std::string ReplaceUnreadQuestion(const std::filesystem::path &path);
+
+// A save of a file the load could not read waits for the user's word. Message:
+// ReplaceUnreadQuestion.
+class EReplaceUnread : public Exception
+{
+public:
+    using Exception::Exception;
+    const char *ClassName() const noexcept override { return "EReplaceUnread"; }
+};
 
 // Writes the count and every row's entry into the file as it is on disk now. All or nothing: on
 // failure the file on disk is unchanged and EIniFileException ("<path> に書き込めません")
@@ -64,6 +81,8 @@ std::string ReplaceUnreadQuestion(const std::filesystem::path &path);
 // throws ESettingsChanged and writes nothing; with Replace, so does a file that changed since a
 // load that could not read it (loaded from EIniFileUnreadable::Stamp()). The default stamp saves
 // over whatever is there.
+// A question (ESettingsChanged, EReplaceUnread) comes only where its Yes can be carried out: a
+// file this user may not write (IFileStore::MayWrite) throws EIniFileException at once instead.
 // Returns the stamp of the file written, for a later save.
 TSettingsStamp SaveComputers(const IComputerList &list, const std::filesystem::path &path,
                              const TSettingsStamp &loaded = TSettingsStamp(),

@@ -11,11 +11,13 @@ class IMessageBoxes
 public:
     virtual ~IMessageBoxes() = default;
     // A modal box with a single OK button; returns once it is dismissed. NoIcon for a plain box.
-    // applicationModal blocks every window of the program, otherwise only the parent's.
+    // applicationModal blocks every window of the program, otherwise only the parent's. A box
+    // whose parent is not on the screen yet stands in the middle of the screen.
     virtual void Show(QWidget *parent, const QString &caption, const QString &text, QMessageBox::Icon icon,
                       bool applicationModal) = 0;
-    // A modal question with Yes and No, No the default (also for Escape and the close box); returns
-    // QMessageBox::Yes or QMessageBox::No. Boxes that can't ask answer No, so nothing is overwritten.
+    // A modal question with Yes, No and Cancel, Cancel the default (also for Escape and the close
+    // box); returns QMessageBox::Yes, No or Cancel. Boxes that can't ask answer Cancel, so nothing
+    // is overwritten or dropped.
     virtual QMessageBox::StandardButton Ask(QWidget *parent, const QString &caption, const QString &text,
                                             QMessageBox::Icon icon, bool applicationModal);
 };

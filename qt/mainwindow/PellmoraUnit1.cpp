@@ -239,10 +239,16 @@ void TForm1::ShowErrorBox(const std::string &text)
     FBoxes->Show(this, Text(ApplicationTitle), Utf8ToQString(text), QMessageBox::Critical, true);
 }
 
-bool TForm1::AskYesNo(const std::string &text)
+TAnswer TForm1::AskYesNoCancel(const std::string &text)
 {
-    return FBoxes->Ask(this, Text(ApplicationTitle), Utf8ToQString(text), QMessageBox::Warning, true) ==
-           QMessageBox::Yes;
+    switch (FBoxes->Ask(this, Text(ApplicationTitle), Utf8ToQString(text), QMessageBox::Warning, true)) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
 }
 
 void TForm1::SetCommandEnabled(TCommand command, bool enabled)
@@ -291,10 +297,9 @@ void TForm1::showEvent(QShowEvent *event)
     if (FShown || event->spontaneous())
         return;
     FShown = true;
-    if (FormShow())
-        ListBox1->setFocus(Qt::OtherFocusReason);
-    else
-        Button1->setFocus(Qt::OtherFocusReason); // every command is still enabled, Button1 first among them
+    FormShow();
+    // The first enabled control in tab order: Button1 only while a row is selected.
+    (Button1->isEnabled() ? static_cast<QWidget *>(Button1) : ListBox1)->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -360,7 +365,7 @@ TForm1 *CreateForm1(const TForm1::UdpClientFactory &makeUdpClient,
 {
     std::string failure;
     try {
-        // The constructor sets Form1 as soon as it begins.
+        // The constructor sets Form1 once its members are made, the UDP client among them.
         return new TForm1(makeUdpClient, boxes, std::move(settingsPath));
     } catch (const std::exception &error) {
         failure = StartupErrorText(error);

@@ -34,8 +34,8 @@ public:
            SettingsPathProvider settingsPath, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Command handlers, each handing over to TMainWindowCommands. Errors propagate; the bound
-    // controls show them in the default error box.
+    // Command handlers, each handing over to TMainWindowCommands. Errors propagate. The controls
+    // run TMainWindowCommands::Execute(TCommand), not these, so a breakpoint here does not fire.
     void WakeOnLanActionExecute();
     void ApplicationCloseActionExecute();
     void ListAddActionExecute();
@@ -47,8 +47,8 @@ public:
     void ListBox1Click();
     // False when the load failed.
     bool FormShow();
-    // Whether the window may close (false after a failed save, or when the user kept a file another
-    // program changed).
+    // Whether the window may close (false after a failed save, or when the user cancelled at a
+    // question).
     bool FormClose();
 
     // The default error box: the message (AppendPeriod, rules/ErrorText.h) under "Pellmora",
@@ -63,7 +63,7 @@ private:
     // IMainWindow
     std::unique_ptr<IEntryDialog> CreateInputForm() override;
     void ShowErrorBox(const std::string &text) override;
-    bool AskYesNo(const std::string &text) override;
+    TAnswer AskYesNoCancel(const std::string &text) override;
     void SetCommandEnabled(TCommand command, bool enabled) override;
     void Close() override;
 
@@ -105,7 +105,8 @@ private:
     bool FShown = false;
 };
 
-// The one main window, from its construction on; null before and after.
+// The one main window: set once its members (the controls and the UDP client) are made, as its
+// constructor's body begins; null before and after.
 extern TForm1 *Form1;
 
 // Creates Form1. When that fails, shows the start-up error box "アプリケーション エラー" naming the

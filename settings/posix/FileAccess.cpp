@@ -418,6 +418,13 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
         ::openat(location.dir.Get(), location.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
     if (!fd.Valid()) {
         failWith(read, errno);
+        // A file this user may not open still tells which it is, its size and time, so a save can
+        // see that it changed since.
+        struct stat denied;
+        if (read.reason == TReadFailure::Denied &&
+            ::fstatat(location.dir.Get(), location.name.c_str(), &denied, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(denied.st_mode))
+            fillStamp(read.stamp, denied);
         return read;
     }
     struct stat st;

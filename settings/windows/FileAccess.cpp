@@ -291,6 +291,16 @@ TFileRead ReadFileBytes(const std::filesystem::path &path)
         read.failed = read.stamp.existed = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         if (read.failed)
             read.reason = failureFor(error, path);
+        // A file this user may not read still tells which it is, its size and time, to a handle
+        // that asks for its attributes alone, so a save can see that it changed since.
+        BY_HANDLE_FILE_INFORMATION denied;
+        if (read.reason == TReadFailure::Denied) {
+            const Handle attributes(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (attributes.Valid() && GetFileInformationByHandle(attributes.Get(), &denied) &&
+                !(denied.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                fillStamp(read.stamp, denied);
+        }
         return read;
     }
     BY_HANDLE_FILE_INFORMATION info;

@@ -4,6 +4,7 @@
 #include "rules/OctetFields.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
+#include "tests/commands/CommandFakes.h"
 #include "tests/support/MemoryComputerList.h"
 #include "tests/support/RecordingSender.h"
 #include "tests/support/TestFiles.h"
@@ -25,80 +26,6 @@ using TableRows::PrintTo;
 const TBytes MacA{0x00, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f};
 const TBytes MacB{0x10, 0x11, 0x12, 0x13, 0x14, 0x15};
 
-class TFakeWindow;
-
-// The dialog as its fields hold a MAC address: six octet texts, so a record of more or fewer than
-// six bytes reads back as the real dialog gives it.
-class TFakeDialog : public IEntryDialog
-{
-public:
-    explicit TFakeDialog(TFakeWindow &window);
-    ~TFakeDialog() override;
-
-    void SetCaption(const std::string &caption) override { Caption = caption; }
-    std::string GetComputerName() const override { return Name; }
-    void SetComputerName(const std::string &name) override { Name = name; }
-    TBytes GetMacAddress() const override { return OctetTextsToMac(Octets); }
-    void SetMacAddress(const TBytes &mac) override { Octets = MacToOctetTexts(mac); }
-    bool ShowModal() override;
-
-    std::string Caption;
-    std::string Name;
-    TOctetTexts Octets;
-
-private:
-    TFakeWindow &FWindow;
-};
-
-// The window around the commands: records every box, question, state and close, and answers
-// each dialog with what the test scripts.
-class TFakeWindow : public IMainWindow
-{
-public:
-    std::unique_ptr<IEntryDialog> CreateInputForm() override
-    {
-        ++DialogsMade;
-        return std::make_unique<TFakeDialog>(*this);
-    }
-    void ShowErrorBox(const std::string &text) override { Errors.push_back(text); }
-    bool AskYesNo(const std::string &text) override
-    {
-        Questions.push_back(text);
-        return Answer;
-    }
-    void SetCommandEnabled(TCommand command, bool enabled) override { States[command] = enabled; }
-    void Close() override { ++Closes; }
-
-    // What the user does in a shown dialog; true for OK. Unset: Cancel.
-    std::function<bool(TFakeDialog &)> User;
-    int DialogsMade = 0;
-    int DialogsAlive = 0;
-    int DialogsShown = 0;
-    std::vector<std::string> ShownCaptions;
-    std::vector<std::string> Errors;
-    std::vector<std::string> Questions;
-    bool Answer = false;
-    std::map<TCommand, bool> States;
-    int Closes = 0;
-};
-
-TFakeDialog::TFakeDialog(TFakeWindow &window) : FWindow(window)
-{
-    ++FWindow.DialogsAlive;
-}
-
-TFakeDialog::~TFakeDialog()
-{
-    --FWindow.DialogsAlive;
-}
-
-bool TFakeDialog::ShowModal()
-{
-    ++FWindow.DialogsShown;
-    FWindow.ShownCaptions.push_back(Caption);
-    return FWindow.User && FWindow.User(*this);
-}
-
 // A list that can't take a row past a limit, as a full list control refuses it.
 class TLimitedList : public TMemoryComputerList
 {
@@ -112,15 +39,6 @@ public:
     int Limit = 1 << 30;
 };
 
-std::string Ini(const std::vector<std::pair<std::string, std::string>> &computers)
-{
-    std::string text = "[Settings]\r\nComputerCount=" + std::to_string(computers.size()) + "\r\n";
-    for (std::size_t i = 0; i < computers.size(); ++i)
-        text += "[ComputerInfo" + std::to_string(i + 1) + "]\r\nComputerName=" + computers[i].first +
-                "\r\nMacAddress=" + computers[i].second + "\r\n";
-    return text;
-}
-
 const std::string ThreeComputers =
     Ini({{"alpha", "001B2C3D4E5F"}, {"beta", "101112131415"}, {"gamma", "AABBCCDDEEFF"}});
 const std::string FourComputers = Ini({{"alpha", "001B2C3D4E5F"},
@@ -128,17 +46,9 @@ const std::string FourComputers = Ini({{"alpha", "001B2C3D4E5F"},
                                        {"gamma", "AABBCCDDEEFF"},
                                        {"delta", "A0A1A2A3A4A5"}});
 
-std::vector<std::string> Names(const IComputerList &list)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < list.Count(); ++i)
-        names.push_back(list.Text(i));
-    return names;
-}
-
 class CommandsTest : public testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(Folder.IsValid());
@@ -163,6 +73,15 @@ protected:
     }
 
     bool Enabled(TCommand command) { return Commands().Enabled(command); }
+
+    // A fresh window, list and folder, for the next row of a table.
+    void Reset()
+    {
+        FCommands.reset();
+        Window = TFakeWindow();
+        List = TLimitedList();
+        std::filesystem::remove_all(Path);
+    }
 
     // The three states the selection decides, as the window was told them.
     std::vector<bool> ShownStates()
@@ -211,23 +130,54 @@ TEST_F(CommandsTest, FirstShowLoadsTheRowsInStoredOrderNoneSelectedAndAnUnchange
     EXPECT_EQ(std::filesystem::last_write_time(Path), before);
 }
 
-TEST_F(CommandsTest, AFailedLoadKeepsItsRowsShowsTheErrorAndLeavesEveryCommandEnabled)
+// The states follow the list after a load that failed too: the rows it appended stay, none
+// selected, so nothing is offered that needs a selection.
+TEST_F(CommandsTest, AFailedLoadKeepsItsRowsShowsTheErrorAndComputesTheCommandStates)
 {
-    ASSERT_TRUE(WriteFile(Path, ThreeComputers));
-    List.Limit = 2;
-    EXPECT_FALSE(Commands().FormShow());
-    EXPECT_EQ(Names(List), (std::vector<std::string>{"alpha", "beta"}));
-    EXPECT_EQ(Window.Errors, (std::vector<std::string>{"行を挿入できません."}));
-    EXPECT_TRUE(Window.States.empty());
-    for (const TCommandText &command : CommandTexts)
-        EXPECT_TRUE(Enabled(command.Command)) << command.Name;
-    EXPECT_FALSE(Commands().Modified());
+    const struct
+    {
+        const char *name;
+        std::function<void(CommandsTest &)> make;
+        std::vector<std::string> rows;
+        std::string error;
+    } cases[] = {
+        {"the list refuses a row",
+         [](CommandsTest &t) {
+             ASSERT_TRUE(WriteFile(t.Path, ThreeComputers));
+             t.List.Limit = 2;
+         },
+         {"alpha", "beta"},
+         "行を挿入できません."},
+        {"a folder at the path",
+         [](CommandsTest &t) { ASSERT_TRUE(std::filesystem::create_directories(t.Path / "inside")); },
+         {},
+         " を読み込めません (通常のファイルではありません)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.make(*this);
+        EXPECT_FALSE(Commands().FormShow());
+        EXPECT_EQ(Names(List), c.rows);
+        ASSERT_EQ(Window.Errors.size(), 1u);
+        EXPECT_TRUE(Window.Errors[0].ends_with(c.error)) << Window.Errors[0];
+        EXPECT_EQ(ShownStates(), (std::vector<bool>{false, false, false}));
+        for (const TCommand selectionCommand :
+             {TCommand::WakeOnLan, TCommand::ListDelete, TCommand::ListEdit})
+            EXPECT_FALSE(Enabled(selectionCommand));
+        for (const TCommand always : {TCommand::ApplicationClose, TCommand::ListAdd, TCommand::SaveSetting})
+            EXPECT_TRUE(Enabled(always));
+        EXPECT_FALSE(Commands().Modified());
 
-    // A delete then removes nothing, marks the list and computes the states.
-    Commands().Execute(TCommand::ListDelete);
-    EXPECT_EQ(List.Count(), 2);
-    EXPECT_TRUE(Commands().Modified());
-    EXPECT_EQ(ShownStates(), (std::vector<bool>{false, false, false}));
+        // None of them runs from its controls: no dialog, no index error, nothing marked.
+        Commands().Execute(TCommand::ListEdit);
+        Commands().Execute(TCommand::ListDelete);
+        Commands().Execute(TCommand::WakeOnLan);
+        EXPECT_EQ(Window.DialogsMade, 0);
+        EXPECT_EQ(Window.Errors.size(), 1u);
+        EXPECT_EQ(Sender.Attempts(), 0);
+        EXPECT_FALSE(Commands().Modified());
+    }
 }
 
 TEST_F(CommandsTest, SelectionChangesSetTheCommandStates)
@@ -371,14 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandsTest, ChangeWithNoRowSelectedFailsBeforeTheDialogShowsAndChangesNothing)
 {
-    // After a failed load every command is enabled, "変更" too.
-    ASSERT_TRUE(WriteFile(Path, FourComputers));
-    List.Limit = 3;
-    EXPECT_FALSE(Commands().FormShow());
-    Window.Errors.clear();
-
-    Commands().Execute(TCommand::ListEdit);
-    EXPECT_EQ(Window.Errors, std::vector<std::string>{"List index out of bounds (-1)"});
+    ShowWith(ThreeComputers);
+    // No control runs it so; the handler itself still fails as the list does.
+    try {
+        Commands().ListEditActionExecute();
+        ADD_FAILURE() << "no error";
+    } catch (const EListError &error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (-1)");
+    }
     EXPECT_EQ(Window.DialogsMade, 1);
     EXPECT_EQ(Window.DialogsShown, 0);
     EXPECT_EQ(Window.DialogsAlive, 0);
@@ -455,16 +405,16 @@ TEST_F(CommandsTest, AFileAnotherProgramChangedIsOverwrittenOnlyAfterYes)
     Commands().ListBox1Click();
     Commands().Execute(TCommand::ListDelete);
 
-    Window.Answer = false;
+    Window.Answer = TAnswer::Cancel;
     EXPECT_FALSE(Commands().FormClose());
     ASSERT_EQ(Window.Questions.size(), 1u);
-    EXPECT_NE(Window.Questions[0].find("上書きしますか"), std::string::npos);
+    EXPECT_EQ(Window.Questions[0], ChangedQuestion(Path));
     EXPECT_EQ(ReadFile(Path), theirs);
     EXPECT_TRUE(Commands().Modified());
     EXPECT_TRUE(Window.Errors.empty());
 
     // Asked again at the next close; Yes writes our list over theirs.
-    Window.Answer = true;
+    Window.Answer = TAnswer::Yes;
     EXPECT_TRUE(Commands().FormClose());
     EXPECT_EQ(Window.Questions.size(), 2u);
     EXPECT_EQ(StoredNames(Path), (std::vector<std::string>{"beta", "gamma"}));
@@ -477,6 +427,83 @@ TEST_F(CommandsTest, AFileAnotherProgramChangedIsOverwrittenOnlyAfterYes)
     EXPECT_TRUE(Commands().FormClose());
     EXPECT_EQ(Window.Questions.size(), 2u);
     EXPECT_EQ(StoredNames(Path), std::vector<std::string>{"gamma"});
+}
+
+// ---- Every question at close has a way out ----
+
+enum class TQuestion
+{
+    Changed, // another program wrote the file since the load
+    Unread   // the load could not read the file (too large)
+};
+
+struct AnswerCase
+{
+    const char *name;
+    TQuestion question;
+    TAnswer answer;
+};
+
+class CloseQuestion : public CommandsTest, public testing::WithParamInterface<AnswerCase>
+{};
+
+// Yes writes the list, No closes without writing (the file stays as it is), Cancel keeps the
+// window open with the change, and the next close asks again.
+TEST_P(CloseQuestion, YesWritesNoClosesWithoutWritingCancelKeepsTheWindow)
+{
+    const AnswerCase &c = GetParam();
+    std::string asked;
+    if (c.question == TQuestion::Changed) {
+        ShowWith(ThreeComputers);
+        ASSERT_TRUE(WriteFile(Path, Ini({{"theirs", "101112131415"}})));
+        asked = ChangedQuestion(Path);
+    } else {
+        ASSERT_TRUE(WriteFile(Path, ThreeComputers));
+        std::filesystem::resize_file(Path, (std::uintmax_t{64} << 20) + 1);
+        EXPECT_FALSE(Commands().FormShow());
+        Window.Errors.clear();
+        asked = ReplaceUnreadQuestion(Path);
+    }
+    List.Add("ours", MacA);
+    Commands().ListDeleteActionExecute(); // nothing selected: marks the list
+    ASSERT_TRUE(Commands().Modified());
+    const auto size = std::filesystem::file_size(Path);
+    const auto time = std::filesystem::last_write_time(Path);
+
+    Window.Answer = c.answer;
+    EXPECT_EQ(Commands().FormClose(), c.answer != TAnswer::Cancel);
+    EXPECT_EQ(Window.Questions, std::vector<std::string>{asked});
+    EXPECT_TRUE(Window.Errors.empty());
+    if (c.answer == TAnswer::Yes) {
+        EXPECT_FALSE(Commands().Modified());
+        EXPECT_EQ(StoredNames(Path).back(), "ours");
+        return;
+    }
+    EXPECT_TRUE(Commands().Modified());
+    EXPECT_EQ(std::filesystem::file_size(Path), size);
+    EXPECT_EQ(std::filesystem::last_write_time(Path), time);
+    if (c.answer == TAnswer::Cancel) {
+        EXPECT_FALSE(Commands().FormClose());
+        EXPECT_EQ(Window.Questions, (std::vector<std::string>{asked, asked}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestion,
+                         testing::Values(AnswerCase{"changed_yes", TQuestion::Changed, TAnswer::Yes},
+                                         AnswerCase{"changed_no", TQuestion::Changed, TAnswer::No},
+                                         AnswerCase{"changed_cancel", TQuestion::Changed, TAnswer::Cancel},
+                                         AnswerCase{"unread_yes", TQuestion::Unread, TAnswer::Yes},
+                                         AnswerCase{"unread_no", TQuestion::Unread, TAnswer::No},
+                                         AnswerCase{"unread_cancel", TQuestion::Unread, TAnswer::Cancel}),
+                         RowName());
+
+// The questions end as Japanese Windows writes a question after Japanese text.
+TEST_F(CommandsTest, TheQuestionsEndInAFullWidthQuestionMark)
+{
+    for (const std::string &question : {ChangedQuestion(Path), ReplaceUnreadQuestion(Path)}) {
+        EXPECT_TRUE(question.ends_with("か？")) << question;
+        EXPECT_EQ(question.find('?'), std::string::npos) << question;
+    }
 }
 
 // ---- A file the load could not read ----
@@ -493,7 +520,8 @@ class UnreadFile : public CommandsTest, public testing::WithParamInterface<Unrea
 {};
 
 // The list is reported, not shown as empty; a change is saved over it only after the question
-// that says so, and No keeps the window open with the file as it was.
+// that says so, and the question is asked only where its Yes can replace the file: a folder at
+// the path gets the save's own failure at once, and the window stays open.
 TEST_P(UnreadFile, IsReportedAtFirstShowAndReplacedOnlyAfterYes)
 {
     const UnreadCase &c = GetParam();
@@ -510,22 +538,20 @@ TEST_P(UnreadFile, IsReportedAtFirstShowAndReplacedOnlyAfterYes)
     Commands().Execute(TCommand::ListAdd);
     ASSERT_TRUE(Commands().Modified());
 
-    Window.Answer = false;
-    EXPECT_FALSE(Commands().FormClose());
-    EXPECT_EQ(Window.Questions, std::vector<std::string>{ReplaceUnreadQuestion(Path)});
-    EXPECT_EQ(Window.Errors.size(), 1u);
-    EXPECT_TRUE(Commands().Modified());
-
-    Window.Answer = true;
+    Window.Answer = TAnswer::Yes;
     if (!c.replaceable) {
-        // Only what the system refuses keeps the window open, and it says so.
-        EXPECT_FALSE(Commands().FormClose());
-        EXPECT_EQ(Window.Errors.back(), PathUtf8(Path) + " に書き込めません.");
-        EXPECT_TRUE(std::filesystem::is_directory(Path));
+        for (int close = 1; close <= 2; ++close) {
+            EXPECT_FALSE(Commands().FormClose());
+            EXPECT_TRUE(Window.Questions.empty());
+            EXPECT_EQ(Window.Errors.size(), 1u + close);
+            EXPECT_EQ(Window.Errors.back(), PathUtf8(Path) + " に書き込めません.");
+        }
+        EXPECT_TRUE(Commands().Modified());
+        EXPECT_TRUE(std::filesystem::is_directory(Path / "inside"));
         return;
     }
     EXPECT_TRUE(Commands().FormClose());
-    EXPECT_EQ(Window.Questions.size(), 2u);
+    EXPECT_EQ(Window.Questions, std::vector<std::string>{ReplaceUnreadQuestion(Path)});
     EXPECT_EQ(Window.Errors.size(), 1u);
     EXPECT_FALSE(Commands().Modified());
     // Replaced whole: nothing of the unread content is left.
@@ -576,14 +602,14 @@ TEST_F(CommandsTest, ARenamedWorkingFolderKeepsTheLoadsStamp)
     ASSERT_TRUE(WriteFile(Path, theirs));
     Commands().ListDeleteActionExecute();
 
-    Window.Answer = false;
+    Window.Answer = TAnswer::Cancel;
     EXPECT_FALSE(Commands().FormClose());
     EXPECT_EQ(Window.Questions, std::vector<std::string>{ChangedQuestion(Path)});
     EXPECT_EQ(ReadFile(Path), theirs);
 
     ASSERT_TRUE(std::filesystem::create_directory(before));
     Path = before / "pellmora.INI";
-    Window.Answer = true;
+    Window.Answer = TAnswer::Yes;
     EXPECT_FALSE(Commands().FormClose());
     EXPECT_EQ(Window.Errors, std::vector<std::string>{PathUtf8(Path) + " に書き込めません."});
     EXPECT_FALSE(std::filesystem::exists(Path));
@@ -601,7 +627,7 @@ TEST_F(CommandsTest, AFileTooLargeAtTheLoadThatChangedSinceIsAskedAbout)
     const std::string theirs = Ini({{"theirs", "101112131415"}});
     ASSERT_TRUE(WriteFile(Path, theirs));
 
-    Window.Answer = true;
+    Window.Answer = TAnswer::Yes;
     Window.Questions.clear();
     EXPECT_TRUE(Commands().FormClose());
     EXPECT_EQ(Window.Questions,

@@ -94,7 +94,8 @@ gui() {
     [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
 
     # A list too large to read: reported before the window comes up, and after a change the close
-    # asks before replacing it; いいえ (the default) keeps the window, はい replaces it and closes.
+    # asks before replacing it; キャンセル (the default) keeps the window, はい replaces it and
+    # closes.
     mkdir -p "$work/large"
     cp "$data/pellmora.INI" "$work/large/pellmora.INI"
     truncate -s $(((64 << 20) + 1)) "$work/large/pellmora.INI"
@@ -118,26 +119,35 @@ gui() {
     wait_for 100 main_up || fail "the main window did not come up after the report"
     find_window '^Pellmora$'
     main=$window
-    # Button4, "削除": every command is enabled after a failed load; it marks the list changed.
-    click $((175 + 37)) $((top + 96 + 12))
+    # Button2, "追加": the list shown is empty, and a row added to it is a change.
+    click $((175 + 37)) $((top + 40 + 12))
+    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open over an unread list"
+    sleep 0.3
+    xdotool type --delay 40 "Added PC"
+    xdotool key Tab
+    xdotool type --delay 40 "a1b2c3d4e5f6"
+    xdotool key Return
+    wait_for 50 dialog_gone || fail "the entry dialog stayed open over an unread list"
     click 20 $((top / 2))
     click 45 $((top + 10))
     box_up "closing over an unread list did not ask"
     xdotool key Return
     sleep 0.5
-    kill -0 "$app_pid" 2>/dev/null || fail "いいえ closed the window over an unread list"
-    [[ $(stat -c %s "$work/large/pellmora.INI") -eq $(((64 << 20) + 1)) ]] || fail "いいえ wrote the list"
-    wait_for 100 main_up || fail "the main window is gone after いいえ"
+    kill -0 "$app_pid" 2>/dev/null || fail "キャンセル closed the window over an unread list"
+    [[ $(stat -c %s "$work/large/pellmora.INI") -eq $(((64 << 20) + 1)) ]] || fail "キャンセル wrote the list"
+    wait_for 100 main_up || fail "the main window is gone after キャンセル"
     click 20 $((top / 2))
     click 45 $((top + 10))
     box_up "closing again over an unread list did not ask"
-    xdotool key shift+Tab space
+    # はい, いいえ, キャンセル from left to right, the focus on キャンセル.
+    xdotool key shift+Tab shift+Tab space
     wait_for 100 app_gone || fail "the program did not end after はい over an unread list"
     status=0
     wait "$app_pid" || status=$?
     app_pid=""
     [[ "$status" -eq 0 ]] || fail "exit code $status after はい: $(cat "$work/app.log")"
-    [[ $(tr -d '\r' <"$work/large/pellmora.INI") == $'[Settings]\nComputerCount=0' ]] ||
+    [[ $(tr -d '\r' <"$work/large/pellmora.INI") == \
+        $'[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=Added PC\nMacAddress=A1B2C3D4E5F6' ]] ||
         fail "the list after はい: $(head -c 200 "$work/large/pellmora.INI")"
 }
 

@@ -774,7 +774,7 @@ TEST_P(ChangedSinceLoad, AsksThenOverwrites)
         ADD_FAILURE() << "the save went over the changed file";
     } catch (const ESettingsChanged &e) {
         EXPECT_EQ(e.Message(),
-                  PathUtf8(Path()) + " は他のプログラムによって変更されています。上書きしますか?");
+                  PathUtf8(Path()) + " は他のプログラムによって変更されています。上書きしますか？");
         EXPECT_STREQ(e.ClassName(), "ESettingsChanged");
     }
     EXPECT_EQ(std::filesystem::exists(Path()), existsNow);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,10 @@ public:
         Stamp(file);
         return file.stamp;
     }
+    bool MayWrite(const std::filesystem::path &path) const override { return !ReadOnly.contains(path); }
+
+    // Paths this user may not write: a save refuses them before it asks anything.
+    std::set<std::filesystem::path> ReadOnly;
 
 private:
     struct File

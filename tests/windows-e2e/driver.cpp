@@ -15,8 +15,11 @@
 //   menu N2 | N5 | N6 | N7 | WakeOnLan1   chooses a menu item
 //   dialog CAPTION                        the entry dialog's texts and where the focus is
 //   box CAPTION                           a message box: its text, icon and buttons
-//   dismiss CAPTION [yes|no]              presses the message box's OK (or Yes, No)
-//   geometry-main | geometry-dialog CAPTION  the window's frame as X geometry (WxH+X+Y)
+//   dismiss CAPTION [yes|no|cancel|closebox]  presses the message box's OK (or Yes, No, Cancel), or
+//                                         closes it with its close box
+//   geometry-main | geometry-dialog CAPTION | geometry-box CAPTION  the window's frame as X
+//                                         geometry (WxH+X+Y)
+//   screen                                the screen's size (WxH)
 //   main-count                            how many main windows are shown
 //   acp                                   the ANSI code page of the system
 //   close [CAPTION]                       the close box of the main window (or of the dialog)
@@ -464,9 +467,16 @@ int Dismiss(const wchar_t *caption, const wchar_t *answer)
         button = IDYES;
     else if (answer && std::wcscmp(answer, L"no") == 0)
         button = IDNO;
+    else if (answer && std::wcscmp(answer, L"cancel") == 0)
+        button = IDCANCEL;
+    else if (answer && std::wcscmp(answer, L"closebox") == 0)
+        button = 0;
     else if (answer)
         return Fail(L"no answer " + std::wstring(answer));
-    PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+    if (button == 0)
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+        PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
     const DWORD start = GetTickCount();
     while (IsWindow(box) && IsWindowVisible(box)) {
         if (GetTickCount() - start > WaitMs)
@@ -853,6 +863,13 @@ int wmain(int argc, wchar_t **argv)
         return Geometry(MainWindow());
     if (command == L"geometry-dialog" && extra == 1)
         return Geometry(Dialog(args[0]));
+    if (command == L"geometry-box" && extra == 1)
+        return Geometry(Box(args[0]));
+    if (command == L"screen" && extra == 0) {
+        Print(std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+              std::to_wstring(GetSystemMetrics(SM_CYSCREEN)));
+        return 0;
+    }
     if (command == L"main-count" && extra == 0)
         return MainCount();
     if (command == L"acp" && extra == 0) {

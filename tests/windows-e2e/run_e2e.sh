@@ -15,10 +15,12 @@
 #   3. no list: empty, an add cancelled, the close box: no file is written;
 #   4. no list: an add, the close box: the new file, byte for byte (CRLF line ends, as Windows'
 #      profile functions write a new file);
-#   5. the file changed by another program meanwhile: closing asks; No keeps the window, Yes saves;
+#   5. the file changed by another program meanwhile: closing asks; Cancel keeps the window, Yes
+#      saves;
 #   6. a second start on the same list ends at once with 0, the first runs on; 7. a start in
 #      another folder runs beside it; 8. a start whose first shows no window starts anyway;
-#   9. a list held open by another program: reported at the start, replaced only after はい.
+#   9. a list held open by another program: reported at the start, the selection's commands
+#      greyed, the save's error while it is held, then replaced only after はい.
 # Throughout, where the focus goes: back to the control that had it after the dialog and a box,
 # back to the dialog's field when it is activated again, not on after a refused key.
 # The list is UTF-8 (a Japanese name), and a save keeps it UTF-8 whatever the ANSI code page.
@@ -301,15 +303,16 @@ inside() {
     drv wait-box Pellmora || fail "closing over a changed file did not ask"
     local question
     question=$(drv box Pellmora)
-    [[ $question == *"pellmora.INI は他のプログラムによって変更されています。上書きしますか?"* &&
-        $question == *$'\nicon=1\n'* && $question == *$'button=6 '* && $question == *$'button=7 '* ]] ||
+    [[ $question == *"pellmora.INI は他のプログラムによって変更されています。上書きしますか？"* &&
+        $question == *$'\nicon=1\n'* && $question == *$'button=6 '* && $question == *$'button=7 '* &&
+        $question == *$'button=2 '* ]] ||
         fail "the question:"$'\n'"$question"
-    drv dismiss Pellmora no || fail "No could not be pressed"
+    drv dismiss Pellmora cancel || fail "Cancel could not be pressed"
     sleep 0.5
-    kill -0 "$app_pid" 2>/dev/null || fail "No closed the window"
-    expect "rows after No" $'会議室のNAS\nCharlie' drv rows
+    kill -0 "$app_pid" 2>/dev/null || fail "Cancel closed the window"
+    expect "rows after Cancel" $'会議室のNAS\nCharlie' drv rows
     expect "the focus after the box" "ListBox1" drv focus-main
-    cmp "$work/run5/pellmora.INI" "$work/theirs.INI" || fail "No wrote the file"
+    cmp "$work/run5/pellmora.INI" "$work/theirs.INI" || fail "Cancel wrote the file"
     drv close
     drv wait-box Pellmora || fail "closing again did not ask"
     drv dismiss Pellmora yes || fail "Yes could not be pressed"
@@ -354,7 +357,9 @@ inside() {
     wait "$holder" 2>/dev/null || true
 
     # 9. A list another program holds open at the start: reported before the window comes up, never
-    # shown as empty; after a change the close asks before replacing it, いいえ keeps the window.
+    # shown as empty, the selection's commands greyed; while it is held a close after a change gets
+    # the save's own error, not a question; then the close asks before replacing it, キャンセル
+    # keeps the window, はい replaces it.
     mkdir -p "$work/run9"
     cp "$data/pellmora.INI" "$work/run9/pellmora.INI"
     (cd "$work/run9" && exec wine "$driver" hold-file pellmora.INI 120) >"$work/hold-file.out" 2>>"$work/driver.log" &
@@ -370,25 +375,39 @@ inside() {
     drv dismiss Pellmora || fail "the report could not be dismissed"
     drv wait-main || fail "the main window did not come up after the report"
     expect "rows of a list held open" "" drv rows
-    drv menu N7 || fail "編集 → 削除 could not be chosen"
+    expect "states after a load that failed" "$S0" drv states
+    drv click Button2 || fail "追加 could not be clicked"
+    dialog_up 追加
+    typed "New PC"
+    key Tab
+    typed "001b2c3d4e5f"
+    key Return
+    drv wait-gone-dialog 追加 || fail "the dialog stayed open after OK"
+    drv close
+    drv wait-box Pellmora || fail "closing over a list held open showed nothing"
+    report=$(drv box Pellmora)
+    [[ $report == *'pellmora.INI に書き込めません.'* && $report == *$'button=1 '* && $report != *$'button=6 '* ]] ||
+        fail "the close over a list held open:"$'\n'"$report"
+    drv dismiss Pellmora || fail "the save's error could not be dismissed"
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
     drv close
     drv wait-box Pellmora || fail "closing over an unread list did not ask"
     question=$(drv box Pellmora)
-    [[ $question == *'pellmora.INI の内容は読み込まれていません。'*'置き換えますか?'* &&
-        $question == *$'button=6 '* && $question == *$'button=7 '* ]] ||
+    [[ $question == *'pellmora.INI の内容は読み込まれていません。'*'置き換えますか？'* &&
+        $question == *$'button=6 '* && $question == *$'button=7 '* && $question == *$'button=2 '* ]] ||
         fail "the question over an unread list:"$'\n'"$question"
-    drv dismiss Pellmora no || fail "No could not be pressed"
+    drv dismiss Pellmora cancel || fail "Cancel could not be pressed"
     sleep 0.5
-    kill -0 "$app_pid" 2>/dev/null || fail "No closed the window over an unread list"
-    kill "$holder" 2>/dev/null || true
-    wait "$holder" 2>/dev/null || true
-    cmp "$work/run9/pellmora.INI" "$data/pellmora.INI" || fail "No wrote the unread list"
+    kill -0 "$app_pid" 2>/dev/null || fail "Cancel closed the window over an unread list"
+    cmp "$work/run9/pellmora.INI" "$data/pellmora.INI" || fail "Cancel wrote the unread list"
     drv close
     drv wait-box Pellmora || fail "closing again over an unread list did not ask"
     drv dismiss Pellmora yes || fail "Yes could not be pressed"
     ended "Yes over an unread list"
     saved=$(tr -d '\r' <"$work/run9/pellmora.INI")
-    [[ $saved == $'[Settings]\nComputerCount=0' ]] || fail "the file after Yes over an unread list:"$'\n'"$saved"
+    [[ $saved == $'[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=New PC\nMacAddress=001B2C3D4E5F' ]] ||
+        fail "the file after Yes over an unread list:"$'\n'"$saved"
 
     [[ $(datagrams) -eq 12 ]] || fail "datagrams arrived after the wakes: $(datagrams) in all"
     cmp -s "$work/datagrams" "$work/lan-datagrams" || fail "the LAN's datagrams differ at the end"

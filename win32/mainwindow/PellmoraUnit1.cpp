@@ -238,13 +238,21 @@ void TForm1::ShowErrorBox(const std::string &text)
     }
 }
 
-bool TForm1::AskYesNo(const std::string &text)
+TAnswer TForm1::AskYesNoCancel(const std::string &text)
 {
     RememberFocus();
     const std::wstring wide = Utf8ToWide(text);
     const std::wstring caption = Utf8ToWide(ApplicationTitle);
-    return MessageBoxW(FHandle, wide.c_str(), caption.c_str(),
-                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_APPLMODAL) == IDYES;
+    // Escape and the close box give IDCANCEL, as the default button does.
+    switch (MessageBoxW(FHandle, wide.c_str(), caption.c_str(),
+                        MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON3 | MB_APPLMODAL)) {
+    case IDYES:
+        return TAnswer::Yes;
+    case IDNO:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
 }
 
 void TForm1::Close()

@@ -41,8 +41,8 @@ public:
     // to the first enabled control in tab order.
     void Show(int showCommand);
 
-    // Command handlers, each handing over to TMainWindowCommands. Errors propagate; the window
-    // procedure shows them in the default error box.
+    // Command handlers, each handing over to TMainWindowCommands. Errors propagate. The controls
+    // run TMainWindowCommands::Execute(TCommand), not these, so a breakpoint here does not fire.
     void WakeOnLanActionExecute();
     void ApplicationCloseActionExecute();
     void ListAddActionExecute();
@@ -54,8 +54,8 @@ public:
     void ListBox1Click();
     // False when the load failed.
     bool FormShow();
-    // Whether the window may close (false after a failed save, or when the user kept a file another
-    // program changed).
+    // Whether the window may close (false after a failed save, or when the user cancelled at a
+    // question).
     bool FormClose();
 
     // Marks the window as the one of this settings file, for a second start to find it.
@@ -75,7 +75,7 @@ private:
     // IMainWindow
     std::unique_ptr<IEntryDialog> CreateInputForm() override;
     void ShowErrorBox(const std::string &text) override;
-    bool AskYesNo(const std::string &text) override;
+    TAnswer AskYesNoCancel(const std::string &text) override;
     void SetCommandEnabled(TCommand command, bool enabled) override;
     void Close() override;
 
@@ -119,5 +119,6 @@ private:
 // The window property holding the settings file's instance key (SettingsInstanceKey as a number).
 inline constexpr const wchar_t *InstanceKeyProperty = L"PellmoraKey";
 
-// The one main window, from its construction on; null before and after.
+// The one main window: set once its menu bar is made, before its window and controls; null
+// before, after, and when the window could not be made.
 extern TForm1 *Form1;

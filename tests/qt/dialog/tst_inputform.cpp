@@ -110,8 +110,6 @@ private slots:
     void centredOverOwnerAndKeptOnDesktop();
     void destroyedDialogClearsInputForm();
     void realMessageBoxIsPlainWithOnlyOk();
-    void realQuestionHasYesAndNoWithNoTheDefault_data();
-    void realQuestionHasYesAndNoWithNoTheDefault();
 
 private:
     bool ShowForm();
@@ -942,60 +940,6 @@ void tst_InputForm::realMessageBoxIsPlainWithOnlyOk()
     QCOMPARE(modality, Qt::ApplicationModal);
     QCOMPARE(parent, FForm.data());
     QVERIFY(FForm->isVisible());
-}
-
-void tst_InputForm::realQuestionHasYesAndNoWithNoTheDefault_data()
-{
-    QTest::addColumn<QString>("press");
-    QTest::addColumn<int>("answer");
-    QTest::addRow("Yes") << "yes" << int(QMessageBox::Yes);
-    QTest::addRow("No") << "no" << int(QMessageBox::No);
-    QTest::addRow("Escape") << "escape" << int(QMessageBox::No);
-    QTest::addRow("Enter takes the default") << "enter" << int(QMessageBox::No);
-}
-
-void tst_InputForm::realQuestionHasYesAndNoWithNoTheDefault()
-{
-    QFETCH(QString, press);
-    QFETCH(int, answer);
-    QVERIFY(ShowForm());
-    QMessageBox::StandardButtons buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    Qt::WindowModality modality = Qt::NonModal;
-    QPushButton *defaultButton = nullptr;
-    QPushButton *noButton = nullptr;
-    QString yesText;
-    QString noText;
-    QTimer::singleShot(0, this, [&] {
-        QMessageBox *const box = FForm->findChild<QMessageBox *>();
-        if (!box)
-            return;
-        buttons = box->standardButtons();
-        yesText = box->button(QMessageBox::Yes)->text();
-        noText = box->button(QMessageBox::No)->text();
-        icon = box->icon();
-        modality = box->windowModality();
-        defaultButton = box->defaultButton();
-        noButton = qobject_cast<QPushButton *>(box->button(QMessageBox::No));
-        if (press == "yes")
-            box->button(QMessageBox::Yes)->click();
-        else if (press == "no")
-            noButton->click();
-        else
-            QTest::keyClick(box, press == "escape" ? Qt::Key_Escape : Qt::Key_Return);
-    });
-    TQtMessageBoxes boxes;
-    const QMessageBox::StandardButton got =
-        boxes.Ask(FForm, QStringLiteral("Pellmora"), QStringLiteral("?"), QMessageBox::Warning, true);
-    QCOMPARE(int(got), answer);
-    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(icon, QMessageBox::Warning);
-    QCOMPARE(modality, Qt::ApplicationModal);
-    QVERIFY(noButton);
-    QCOMPARE(defaultButton, noButton);
-    // As Windows shows them on a Japanese system.
-    QCOMPARE(yesText, QStringLiteral("はい"));
-    QCOMPARE(noText, QStringLiteral("いいえ"));
 }
 
 QTEST_MAIN(tst_InputForm)

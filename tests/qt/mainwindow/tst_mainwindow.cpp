@@ -478,41 +478,47 @@ private slots:
         QCOMPARE(Stored(), QStringList({"Bravo", "Charlie"}));
     }
 
-    // Another program writes the file between the load and the close.
+    // Another program writes the file between the load and the close: はい writes the list over
+    // it, いいえ closes without writing, キャンセル keeps the window and the next close asks again.
     void changedFileAsksBeforeOverwriting_data()
     {
-        QTest::addColumn<bool>("overwrite");
-        QTest::addRow("Yes saves the list") << true;
-        QTest::addRow("No keeps the other program's file and the window") << false;
+        QTest::addColumn<int>("answer");
+        QTest::addRow("はい saves the list") << int(QMessageBox::Yes);
+        QTest::addRow("いいえ closes, keeping the other program's file") << int(QMessageBox::No);
+        QTest::addRow("キャンセル keeps the window") << int(QMessageBox::Cancel);
     }
     void changedFileAsksBeforeOverwriting()
     {
-        QFETCH(bool, overwrite);
+        QFETCH(int, answer);
         Open(QStringLiteral("three.INI"));
         ClickRow(0);
         Button("Button4")->click();
         const QByteArray other = "[Settings]\nComputerCount=1\n"
                                  "[ComputerInfo1]\nComputerName=Other\nMacAddress=02D0D0D0D0D0\n";
         QVERIFY(WriteFile(Path(), other.toStdString()));
-        FBoxes->Answer = overwrite ? QMessageBox::Yes : QMessageBox::No;
+        FBoxes->Answer = QMessageBox::StandardButton(answer);
 
-        QCOMPARE(FForm->close(), overwrite);
+        QCOMPARE(FForm->close(), answer != QMessageBox::Cancel);
         QCOMPARE(FBoxes->Boxes.size(), 1);
         const TShownBox &box = FBoxes->Boxes.front();
         QVERIFY(box.Question);
         QCOMPARE(box.Caption, QStringLiteral("Pellmora"));
         QCOMPARE(box.Text, FSettingsPath +
-                               QStringLiteral(" は他のプログラムによって変更されています。上書きしますか?"));
+                               QStringLiteral(" は他のプログラムによって変更されています。上書きしますか？"));
         QCOMPARE(box.Icon, QMessageBox::Warning);
         QVERIFY(box.ApplicationModal);
         QCOMPARE(box.Parent, FForm.get());
-        if (overwrite) {
+        if (answer == QMessageBox::Yes) {
             QVERIFY(!FForm->isVisible());
             QCOMPARE(Stored(), QStringList({"Bravo", "Charlie"}));
             return;
         }
-        QVERIFY(FForm->isVisible());
         QCOMPARE(FileBytes(), other);
+        if (answer == QMessageBox::No) {
+            QVERIFY(!FForm->isVisible());
+            return;
+        }
+        QVERIFY(FForm->isVisible());
         QCOMPARE(List()->Count(), 2);
         // Still modified: the next close asks again, and Yes then saves the list.
         FBoxes->Answer = QMessageBox::Yes;
@@ -578,9 +584,27 @@ private slots:
         QVERIFY(FForm->close());
     }
 
-    void loadFailureLeavesEveryCommandEnabled()
+    // The states follow the list after a failed load too: none selected, so WakeOnLan, 変更 and
+    // 削除 are greyed and none of them runs; the focus is in the list.
+    void loadFailureComputesTheCommandStates_data()
     {
-        UseFixture(QStringLiteral("three.INI"));
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::addRow("the list refuses a row") << false << QStringLiteral("行を挿入できません.") << 2;
+        QTest::addRow("a folder at the settings path")
+            << true << QStringLiteral(" を読み込めません (通常のファイルではありません)") << 0;
+    }
+    void loadFailureComputesTheCommandStates()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        if (folder) {
+            QVERIFY(QDir().mkpath(FSettingsPath + QStringLiteral("/inside")));
+        } else {
+            UseFixture(QStringLiteral("three.INI"));
+        }
         const QByteArray before = FileBytes();
         Create();
         List()->SetRowLimit(2);
@@ -590,20 +614,24 @@ private slots:
         QCOMPARE(FBoxes->Boxes.size(), 1);
         const TShownBox &box = FBoxes->Boxes.front();
         QCOMPARE(box.Caption, QStringLiteral("Pellmora"));
-        QCOMPARE(box.Text, QStringLiteral("行を挿入できません."));
+        QVERIFY2(box.Text.endsWith(text), qPrintable(box.Text));
         QCOMPARE(box.Icon, QMessageBox::Critical);
         QVERIFY(!box.ParentOnScreen);
-        QCOMPARE(List()->Count(), 2);
-        CheckStates(true, true, true);
-        QCOMPARE(FForm->focusWidget(), Button("Button1"));
-
-        // A delete with nothing selected removes nothing but counts as a change.
-        Button("Button4")->click();
-        QCOMPARE(List()->Count(), 2);
+        QCOMPARE(List()->Count(), rows);
         CheckStates(false, false, false);
+        QCOMPARE(FForm->focusWidget(), List());
+
+        // None of them runs from its button or its menu item: no box, no dialog, no change.
+        for (const char *button : {"Button1", "Button3", "Button4"})
+            Button(button)->click();
+        for (const char *item : {"WakeOnLan1", "N6", "N7"})
+            Action(item)->trigger();
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QCOMPARE(InputForm, nullptr);
+        QCOMPARE(List()->Count(), rows);
         QVERIFY(FForm->close());
-        QCOMPARE(Stored(), QStringList({"Alpha", "Bravo"}));
-        QVERIFY(FileBytes() != before);
+        QCOMPARE(FBoxes->Boxes.size(), 1);
+        QCOMPARE(FileBytes(), before);
     }
 
     void loadFailureThenCloseWritesNothing()
@@ -857,29 +885,6 @@ private slots:
         QVERIFY(FForm->close());
         QVERIFY(FileBytes() != before);
         QCOMPARE(Stored(), QStringList({"Alpha", "Bravo", "Charlie"}));
-    }
-
-    void changeWithoutSelectionReportsTheListError()
-    {
-        // After a failed load every command is enabled, so "変更" can run with no row selected.
-        UseFixture(QStringLiteral("three.INI"));
-        const QByteArray before = FileBytes();
-        Create();
-        List()->SetRowLimit(2);
-        FForm->show();
-        QCOMPARE(FBoxes->Boxes.size(), 1);
-        Button("Button3")->click();
-        QCOMPARE(FBoxes->Boxes.size(), 2);
-        QCOMPARE(FBoxes->Boxes[1].Caption, QStringLiteral("Pellmora"));
-        QCOMPARE(FBoxes->Boxes[1].Text, QStringLiteral("List index out of bounds (-1)"));
-        QCOMPARE(FBoxes->Boxes[1].Icon, QMessageBox::Critical);
-        QCOMPARE(InputForm, nullptr);
-        QVERIFY(FForm->findChildren<TInputForm *>().isEmpty());
-        QCOMPARE(List()->Count(), 2);
-        // The states were not recomputed and nothing counts as changed.
-        CheckStates(true, true, true);
-        QVERIFY(FForm->close());
-        QCOMPARE(FileBytes(), before);
     }
 };
 

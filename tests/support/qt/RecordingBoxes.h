@@ -17,7 +17,7 @@ struct TShownBox
     bool ApplicationModal = false;
     // Whether the parent's window was on the screen (exposed) when the box opened.
     bool ParentOnScreen = false;
-    // A Yes/No question (Ask) rather than a box with OK.
+    // A question (Ask) rather than a box with OK.
     bool Question = false;
 };
 
@@ -32,5 +32,5 @@ public:
                                     QMessageBox::Icon icon, bool applicationModal) override;
 
     QList<TShownBox> Boxes;
-    QMessageBox::StandardButton Answer = QMessageBox::No;
+    QMessageBox::StandardButton Answer = QMessageBox::Cancel;
 };
