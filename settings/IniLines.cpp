@@ -74,18 +74,49 @@ std::uint32_t TIniLines::FindSection(std::string_view name) const
                               [&](std::uint32_t s) { return sameName(SectionName(s), name); });
 }
 
-std::uint32_t TIniLines::FindKey(std::uint32_t s, std::string_view name) const
+std::uint32_t TIniLines::FindSectionInTurn(std::string_view name) const
 {
-    return FKeyIndex.Find(keyHash(s, name), [&](std::uint32_t k) {
-        return FKeys[k].section == s && sameName(KeyName(k), name);
-    });
+    // A load reads and a save writes the keys of one section after another, and the sections in
+    // the file's order: the last section found is asked again, then the one after it, before the
+    // index. Only the first section of each name is held, so a match is the section.
+    std::uint32_t s = FLastFound;
+    if (s != None && SectionName(s) == name)
+        return s;
+    if (s != None && s + 1 < FSections.size() && sameName(SectionName(s + 1), name))
+        ++s;
+    else
+        s = FindSection(name);
+    if (s != None)
+        FLastFound = s;
+    return s;
 }
 
-void TIniLines::AddKey(const Key &key)
+std::uint32_t TIniLines::FindKey(std::uint32_t s, std::string_view name, std::uint32_t hash) const
+{
+    return FKeyIndex.Find(
+        hash, [&](std::uint32_t k) { return FKeys[k].section == s && sameName(KeyName(k), name); });
+}
+
+std::uint32_t TIniLines::FindKeyInTurn(std::uint32_t s, std::string_view name) const
+{
+    // As FindSectionInTurn: the keys of a section are read and written in the file's order. Only
+    // the first key of each name in a section is held, so a match is the key.
+    const auto is = [&](std::uint32_t k) { return FKeys[k].section == s && sameName(KeyName(k), name); };
+    std::uint32_t k = FLastKey;
+    if (k != None && k + 1 < FKeys.size() && is(k + 1))
+        ++k;
+    else if (k == None || !is(k))
+        k = FindKey(s, name, keyHash(s, name));
+    if (k != None)
+        FLastKey = k;
+    return k;
+}
+
+void TIniLines::AddKey(const Key &key, std::uint32_t hash)
 {
     const auto k = static_cast<std::uint32_t>(FKeys.size());
     FKeys.push_back(key);
-    FKeyIndex.Insert(keyHash(key.section, KeyName(k)), k, [this](std::uint32_t i) { return KeyHashOf(i); });
+    FKeyIndex.Insert(hash, k, [this](std::uint32_t i) { return KeyHashOf(i); });
 }
 
 TIniLines::TIniLines(std::string bytes, bool legacyText)
@@ -120,7 +151,9 @@ TIniLines::TIniLines(std::string bytes, bool legacyText)
         }
         const auto next = static_cast<std::uint32_t>(line.next);
         if (line.kind == TIniLine::Kind::Header) {
-            if (FindSection(line.name) != None) {
+            const std::uint32_t hash = sectionHash(line.name);
+            if (FSectionIndex.Find(
+                    hash, [&](std::uint32_t s) { return sameName(SectionName(s), line.name); }) != None) {
                 // A later section of a name already read: none of its lines is held.
                 current = None;
                 return;
@@ -131,18 +164,18 @@ TIniLines::TIniLines(std::string bytes, bool legacyText)
             section.insertAt = next;
             current = static_cast<std::uint32_t>(FSections.size());
             FSections.push_back(section);
-            FSectionIndex.Insert(sectionHash(line.name), current,
-                                 [this](std::uint32_t i) { return SectionHashOf(i); });
+            FSectionIndex.Insert(hash, current, [this](std::uint32_t i) { return SectionHashOf(i); });
         } else if (line.kind == TIniLine::Kind::Key && current != None) {
             FSections[current].insertAt = next;
-            if (FindKey(current, line.name) == None) {
+            if (const std::uint32_t hash = keyHash(current, line.name);
+                FindKey(current, line.name, hash) == None) {
                 Key key;
                 key.nameAt = offset(line.name);
                 key.nameSize = size(line.name);
                 key.valueAt = static_cast<std::uint32_t>(line.eq + 1);
                 key.valueSize = static_cast<std::uint32_t>(line.end - line.eq - 1);
                 key.section = current;
-                AddKey(key);
+                AddKey(key, hash);
             }
         }
     });
@@ -152,10 +185,10 @@ TIniLines::TIniLines(std::string bytes, bool legacyText)
 
 std::optional<std::string_view> TIniLines::Value(std::string_view section, std::string_view key) const
 {
-    const std::uint32_t s = FindSection(section);
+    const std::uint32_t s = FindSectionInTurn(section);
     if (s == None)
         return std::nullopt;
-    const std::uint32_t k = FindKey(s, key);
+    const std::uint32_t k = FindKeyInTurn(s, key);
     if (k == None)
         return std::nullopt;
     return IniValueText(Text(FKeys[k].valueAt, FKeys[k].valueSize));
@@ -163,32 +196,22 @@ std::optional<std::string_view> TIniLines::Value(std::string_view section, std::
 
 void TIniLines::Set(std::string_view section, std::string_view key, std::string_view stored)
 {
-    // A save writes the keys of one section after another, and its sections in the file's order:
-    // the last section found is asked again, then the one after it, before any lookup.
-    std::uint32_t s = FLastSet;
-    if (s == None || SectionName(s) != section) {
-        if (s != None && s + 1 < FSections.size() && sameName(SectionName(s + 1), section)) {
-            ++s;
-        } else {
-            s = FindSection(section);
-            if (s == None) {
-                FEdited = true;
-                s = static_cast<std::uint32_t>(FSections.size());
-                Section added;
-                added.nameAt = Keep(section);
-                added.nameSize = static_cast<std::uint32_t>(section.size());
-                added.insertAt = None;
-                FSections.push_back(added);
-                FSectionIndex.Insert(sectionHash(section), s,
-                                     [this](std::uint32_t i) { return SectionHashOf(i); });
-                // "[name]" and its line end, after a line end the file's last line may lack.
-                FGrowth += section.size() + 2 + 2 * FNewLineEnd.size();
-            }
-        }
-        FLastSet = s;
+    std::uint32_t s = FindSectionInTurn(section);
+    if (s == None) {
+        FEdited = true;
+        s = static_cast<std::uint32_t>(FSections.size());
+        Section added;
+        added.nameAt = Keep(section);
+        added.nameSize = static_cast<std::uint32_t>(section.size());
+        added.insertAt = None;
+        FSections.push_back(added);
+        FSectionIndex.Insert(sectionHash(section), s, [this](std::uint32_t i) { return SectionHashOf(i); });
+        // "[name]" and its line end, after a line end the file's last line may lack.
+        FGrowth += section.size() + 2 + 2 * FNewLineEnd.size();
+        FLastFound = s;
     }
 
-    const std::uint32_t k = FindKey(s, key);
+    const std::uint32_t k = FindKeyInTurn(s, key);
     if (k == None) {
         FEdited = true;
         Key added;
@@ -208,7 +231,7 @@ void TIniLines::Set(std::string_view section, std::string_view key, std::string_
         else
             FKeys[into.lastAdded].nextAdded = index;
         into.lastAdded = index;
-        AddKey(added);
+        AddKey(added, keyHash(s, key));
         return;
     }
 

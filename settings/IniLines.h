@@ -160,8 +160,11 @@ private:
     std::size_t SectionHashOf(std::uint32_t s) const;
     std::size_t KeyHashOf(std::uint32_t k) const;
     std::uint32_t FindSection(std::string_view name) const;
-    std::uint32_t FindKey(std::uint32_t section, std::string_view name) const;
-    void AddKey(const Key &key);
+    std::uint32_t FindSectionInTurn(std::string_view name) const;
+    // hash: keyHash of section and name, which a caller that may add the key needs again.
+    std::uint32_t FindKey(std::uint32_t section, std::string_view name, std::uint32_t hash) const;
+    std::uint32_t FindKeyInTurn(std::uint32_t section, std::string_view name) const;
+    void AddKey(const Key &key, std::uint32_t hash);
     template <typename Sink> void Emit(Sink &&sink) const;
 
     std::string FRaw;
@@ -175,6 +178,7 @@ private:
     std::vector<Change> FChanged;  // in the order of the first change of each
     std::size_t FGrowth = 0;       // at most how many bytes Contents() has beyond FRaw
     std::string_view FNewLineEnd;
-    bool FEdited = false;          // Contents() differs from FRaw
-    std::uint32_t FLastSet = None; // the section the last Set found
+    bool FEdited = false;                    // Contents() differs from FRaw
+    mutable std::uint32_t FLastFound = None; // the section FindSectionInTurn found last
+    mutable std::uint32_t FLastKey = None;   // the key FindKeyInTurn found last
 };

@@ -47,10 +47,20 @@ const Seeds &seeds()
 std::size_t HashIniName(std::string_view name, std::uint64_t salt)
 {
     const Seeds &s = seeds();
-    std::uint64_t h = s.c ^ salt ^ name.size();
-    for (const char c : name)
-        h = mix(h ^ fold(c) ^ s.a, s.b);
-    return static_cast<std::size_t>(mix(h, s.c));
+    std::uint64_t h = s.c ^ salt;
+    // Eight folded bytes to a word, one multiply a word: a name's bytes are not a chain of multiplies.
+    std::size_t pos = 0;
+    for (; pos + 8 <= name.size(); pos += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            word |= static_cast<std::uint64_t>(fold(name[pos + i])) << (8 * i);
+        h = mix(word ^ s.a, h ^ s.b);
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = 0; pos + i < name.size(); ++i)
+        tail |= static_cast<std::uint64_t>(fold(name[pos + i])) << (8 * i);
+    h = mix(tail ^ s.a, h ^ s.b);
+    return static_cast<std::size_t>(mix(h ^ name.size(), s.c));
 }
 
 bool TIniNameEqual::FoldedEqual(std::string_view a, std::string_view b) noexcept
