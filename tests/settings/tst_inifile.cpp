@@ -291,6 +291,48 @@ TEST_F(IniFileTest, NamesDifferingOutsideLettersStayApart)
     EXPECT_EQ(written.ReadSections(), names);
 }
 
+// A read or write looks first at the section and key after the last one found. Whatever the
+// order of the lookups, each finds what the index alone finds: the first section of a name and
+// the first key of a name in it, in any letter case, and nothing for a name the file lacks.
+TEST_F(IniFileTest, LookupsInAnyOrderFindTheFirstOfEachName)
+{
+    const auto path = FDir.FilePath("order.ini");
+    ASSERT_TRUE(
+        WriteFile(path, "[A]\nk=a1\nK=a2\nm=a3\n[B]\nk=b1\n[a]\nk=x\nn=x\n[C]\nm=c1\nk=c2\n[b]\nm=x\n"));
+    struct Lookup
+    {
+        const char *section, *key, *expected; // nullptr: absent
+    };
+    const std::vector<Lookup> inFileOrder = {
+        {"A", "k", "a1"}, {"A", "m", "a3"},    {"B", "k", "b1"}, {"a", "n", nullptr}, {"C", "m", "c1"},
+        {"C", "k", "c2"}, {"b", "m", nullptr}, {"c", "K", "c2"}, {"D", "k", nullptr}, {"A", "n", nullptr}};
+    std::vector<std::vector<Lookup>> orders = {inFileOrder, {inFileOrder.rbegin(), inFileOrder.rend()}};
+    // Each lookup after each other one.
+    for (const Lookup &first : inFileOrder) {
+        std::vector<Lookup> order = {first};
+        order.insert(order.end(), inFileOrder.begin(), inFileOrder.end());
+        orders.push_back(order);
+    }
+    for (const auto &order : orders) {
+        const TIniFile ini(path);
+        for (const Lookup &lookup : order) {
+            SCOPED_TRACE(std::string(lookup.section) + "/" + lookup.key);
+            EXPECT_EQ(ini.ReadString(lookup.section, lookup.key, Def),
+                      lookup.expected ? lookup.expected : Def);
+        }
+    }
+
+    // Writes in another order than the file's replace the same keys and add the rest once.
+    TIniFile ini(path);
+    ini.WriteString("C", "k", "2");
+    ini.WriteString("a", "K", "1");
+    ini.WriteString("b", "k", "3");
+    ini.WriteString("B", "m", "4");
+    ini.WriteString("c", "M", "5");
+    EXPECT_EQ(ini.Contents(),
+              "[A]\nk=1\nK=a2\nm=a3\n[B]\nk=3\nm=4\n[a]\nk=x\nn=x\n[C]\nm=5\nk=2\n[b]\nm=x\n");
+}
+
 // ---- Cutting long values ----
 
 struct CutCase
