@@ -21,6 +21,16 @@ std::uint32_t keyHash(std::uint32_t section, std::string_view name)
     return static_cast<std::uint32_t>(HashIniName(name, (section + 1) * 0x9E3779B97F4A7C15u));
 }
 
+// How often c occurs in text, counted up to max: a search for each, where a settings file holds
+// few of them.
+std::size_t countUpTo(std::string_view text, char c, std::size_t max)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(c); at != std::string_view::npos && n < max; at = text.find(c, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 std::size_t IniHeaderNameLength(std::string_view line, std::string_view rest, bool legacyText)
@@ -130,8 +140,8 @@ TIniLines::TIniLines(std::string bytes, bool legacyText)
     // few bytes of the file, so a file of "[[[[" or "====" lines reserves no more than a sixteenth
     // of its size in entries.
     const std::size_t cap = raw.size() / 16 + 16;
-    const auto sections = std::min(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '[')), cap);
-    const auto keys = std::min(static_cast<std::size_t>(std::count(raw.begin(), raw.end(), '=')), cap);
+    const std::size_t sections = countUpTo(raw, '[', cap);
+    const std::size_t keys = countUpTo(raw, '=', cap);
     FSections.reserve(sections);
     FKeys.reserve(keys);
     FSectionIndex.Reserve(sections, [this](std::uint32_t i) { return SectionHashOf(i); });
