@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::string name = ini.ReadString(section, "ComputerName", std::string());
         FUZZ_CHECK(info->ComputerName == name, "row %d: name %s loaded, %s read", i,
                    fuzz::Printable(info->ComputerName).c_str(), fuzz::Printable(name).c_str());
-        const TMacBytes mac = HexStringToMac(ini.ReadString(section, "MacAddress", std::string()));
+        const TBytes mac = HexStringToMac(ini.ReadString(section, "MacAddress", std::string()));
         FUZZ_CHECK(info->MacAddress == mac, "row %d: MAC %s loaded, %s read", i,
                    fuzz::HexOf({info->MacAddress.data(), info->MacAddress.size()}).c_str(),
                    fuzz::HexOf({mac.data(), mac.size()}).c_str());
