@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -82,6 +83,48 @@ TBytes ReferenceMac(const std::string &validUtf8)
     return mac;
 }
 
+// The bytes as the reader takes text that is not well-formed: a well-formed character where one
+// starts, else one U+FFFD for the byte alone. (ToValidUtf8 gives one U+FFFD for a cut-short
+// sequence as a whole, so its text may count fewer units.)
+std::string StrayBytesReplaced(std::string_view bytes)
+{
+    const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
+        return b >= low && b <= high;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char b = at(i);
+        std::size_t length = 0;
+        if (b < 0x80) {
+            length = 1;
+        } else if (within(b, 0xC2, 0xDF)) {
+            length = 2;
+        } else if (within(b, 0xE0, 0xEF)) {
+            length = 3;
+        } else if (within(b, 0xF0, 0xF4)) {
+            length = 4;
+        }
+        bool whole = length > 0 && i + length <= bytes.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = within(at(i + k), 0x80, 0xBF);
+        // The second byte's narrower ranges: no overlong form, no surrogate, nothing past U+10FFFF.
+        if (whole && length > 1) {
+            const unsigned char second = at(i + 1);
+            whole = !(b == 0xE0 && second < 0xA0) && !(b == 0xED && second > 0x9F) &&
+                    !(b == 0xF0 && second < 0x90) && !(b == 0xF4 && second > 0x8F);
+        }
+        if (whole) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string Hex(const TBytes &bytes)
 {
     return fuzz::HexOf({bytes.data(), bytes.size()});
@@ -111,12 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(HexStringToMac(Lower(hex)) == bytes, "lower-case %s read differently",
                hex.substr(0, 100).c_str());
 
-    // The same bytes as text: as they are, and made well-formed UTF-8. Both read as the same units,
-    // so the reference reads once.
+    // The same bytes as text: as they are (each stray byte one character), and made well-formed
+    // UTF-8.
     const std::string_view raw(reinterpret_cast<const char *>(data), size);
     const std::string valid = ToValidUtf8(raw);
-    const TBytes expected = ReferenceMac(valid);
-    for (const std::string_view text : {raw, std::string_view(valid)}) {
+    const std::pair<std::string_view, TBytes> readings[] = {{raw, ReferenceMac(StrayBytesReplaced(raw))},
+                                                            {valid, ReferenceMac(valid)}};
+    for (const auto &[text, expected] : readings) {
         const TBytes mac = HexStringToMac(text);
         FUZZ_CHECK(mac == expected, "%s gave %s, expected %s", fuzz::Printable(text).c_str(),
                    Hex(mac).c_str(), Hex(expected).c_str());
