@@ -56,15 +56,7 @@ gui() {
     done
 
     # Button2, "追加": the name, Tab, then the twelve hex digits straight through, Enter for OK.
-    click $((175 + 37)) $((top + 40 + 12))
-    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
-    sleep 0.3
-    xdotool type --delay 40 "Added PC"
-    xdotool key Tab
-    xdotool type --delay 40 "a1b2c3d4e5f6"
-    xdotool key Return
-    dialog_gone() { ! find_window '^追加$'; }
-    wait_for 50 dialog_gone || fail "the entry dialog stayed open"
+    entry_add
 
     # "ファイル" -> "終了".
     click 20 $((top / 2))
@@ -99,14 +91,7 @@ gui() {
     find_window '^Pellmora$'
     main=$window
     # Button2, "追加": the list shown is empty, and a row added to it is a change.
-    click $((175 + 37)) $((top + 40 + 12))
-    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open over an unread list"
-    sleep 0.3
-    xdotool type --delay 40 "Added PC"
-    xdotool key Tab
-    xdotool type --delay 40 "a1b2c3d4e5f6"
-    xdotool key Return
-    wait_for 50 dialog_gone || fail "the entry dialog stayed open over an unread list"
+    entry_add " over an unread list"
     click 20 $((top / 2))
     click 45 $((top + 10))
     box_up "closing over an unread list did not ask"

@@ -28,15 +28,7 @@ gui() {
     client_geometry "$window" 96dpi
 
     # Button2, "追加": a name, Tab, twelve hex digits, Enter for OK.
-    click $((175 + 37)) $((top + 40 + 12))
-    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
-    sleep 0.3
-    xdotool type --delay 40 "Added PC"
-    xdotool key Tab
-    xdotool type --delay 40 "a1b2c3d4e5f6"
-    xdotool key Return
-    dialog_gone() { ! find_window '^追加$'; }
-    wait_for 50 dialog_gone || fail "the entry dialog stayed open"
+    entry_add
 
     # "ファイル" -> "終了" saves the changed list.
     click 20 $((top / 2))

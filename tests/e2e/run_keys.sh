@@ -69,7 +69,6 @@ gui() {
     # Had the focus stayed, the full field would refuse these and the dialog would not close.
     xdotool type --delay 60 "1b2c3d4e5f"
     xdotool key Return
-    dialog_gone() { ! find_window '^追加$'; }
     wait_for 50 dialog_gone || fail "the same digit over the selected digit did not move on: the dialog stayed open"
     xdotool windowfocus --sync "$main"
     sleep 0.3

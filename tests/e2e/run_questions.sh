@@ -67,17 +67,7 @@ gui() {
     # In the question, the buttons are はい, いいえ, キャンセル from left to right; キャンセル,
     # the default, has the focus.
     answer_no() { xdotool key shift+Tab space; }
-    add() { # Button2, "追加": a name and an address, then OK
-        click $((175 + 37)) $((top + 40 + 12))
-        wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
-        sleep 0.3
-        xdotool type --delay 40 "Added PC"
-        xdotool key Tab
-        xdotool type --delay 40 "a1b2c3d4e5f6"
-        xdotool key Return
-        dialog_gone() { ! find_window '^追加$'; }
-        wait_for 50 dialog_gone || fail "the entry dialog stayed open"
-    }
+    add() { entry_add; }
     # The darkest grey (0 to 255) of a button's caption: black while enabled, grey once greyed.
     caption_ink() { # LEFT TOP (the button's, in the client area)
         import -window root -crop "55x13+$(($1 + 10))+$((top + $2 + 6))" -colorspace gray -format '%[fx:int(255*minima)]' info:

@@ -164,3 +164,15 @@ app_ended() { # WORK NOT_ENDED [AFTER [log]]
     app_pid=""
     [[ "$status" -eq 0 ]] || fail "exit code $status${3:-}: $(cat "$1/app.log")"
 }
+dialog_gone() { ! find_window '^追加$'; }
+# Button2, "追加": "Added PC", Tab, a1b2c3d4e5f6, Enter for OK (top as client_geometry set it).
+entry_add() { # [WHERE, after the failures' messages]
+    click $((175 + 37)) $((top + 40 + 12))
+    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open${1:-}"
+    sleep 0.3
+    xdotool type --delay 40 "Added PC"
+    xdotool key Tab
+    xdotool type --delay 40 "a1b2c3d4e5f6"
+    xdotool key Return
+    wait_for 50 dialog_gone || fail "the entry dialog stayed open${1:-}"
+}
