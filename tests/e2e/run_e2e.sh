@@ -18,34 +18,18 @@ source "$(dirname "$0")/../support/shell/helpers.sh"
 # The part that runs inside the program's network namespace and a mount namespace of its own.
 gui() {
     local app=$1 work=$2 data=$3
-    xvfb_pid=""
-    app_pid=""
-    # Without errexit: a program that already ended must not keep Xvfb from being stopped.
-    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    inner_trap
 
     xvfb_private_start "$work" 800x600x24
 
-    mkdir -p "$work/run" "$work/home"
-    cp "$data/pellmora.INI" "$work/run/pellmora.INI"
-    (cd "$work/run" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app") >"$work/app.log" 2>&1 &
-    app_pid=$!
+    app_start "$app" "$work" "$data/pellmora.INI"
 
     local window=""
-    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
-    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    main_window_wait "$work"
     sleep 0.5
 
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    # Without a window manager the window sits at 0,0 without a frame; the client area lies below the
-    # menu bar and is 253 x 149 at 96 dpi.
-    [[ "$WIDTH" -eq 253 ]] || fail "unexpected window width $WIDTH (not a 96 dpi screen?)"
-    local top=$((HEIGHT - 149))
-
-    click() {
-        xdotool mousemove --sync "$1" "$2" click 1
-        sleep 0.3
-    }
+    local WIDTH HEIGHT X Y SCREEN WINDOW top
+    client_geometry "$window" 96dpi
 
     # Alpha by a click; Charlie added with Ctrl moving the focus and Ctrl+Space selecting it.
     click 40 $((top + 7))
@@ -72,26 +56,13 @@ gui() {
     done
 
     # Button2, "追加": the name, Tab, then the twelve hex digits straight through, Enter for OK.
-    click $((175 + 37)) $((top + 40 + 12))
-    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
-    sleep 0.3
-    xdotool type --delay 40 "Added PC"
-    xdotool key Tab
-    xdotool type --delay 40 "a1b2c3d4e5f6"
-    xdotool key Return
-    dialog_gone() { ! find_window '^追加$'; }
-    wait_for 50 dialog_gone || fail "the entry dialog stayed open"
+    entry_add
 
     # "ファイル" -> "終了".
     click 20 $((top / 2))
     click 45 $((top + 10))
 
-    app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_for 100 app_gone || fail "the program did not end after 終了"
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
+    app_ended "$work" "the program did not end after 終了"
 
     # A list too large to read: reported before the window comes up, and after a change the close
     # asks before replacing it; キャンセル (the default) keeps the window, はい replaces it and
@@ -120,14 +91,7 @@ gui() {
     find_window '^Pellmora$'
     main=$window
     # Button2, "追加": the list shown is empty, and a row added to it is a change.
-    click $((175 + 37)) $((top + 40 + 12))
-    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open over an unread list"
-    sleep 0.3
-    xdotool type --delay 40 "Added PC"
-    xdotool key Tab
-    xdotool type --delay 40 "a1b2c3d4e5f6"
-    xdotool key Return
-    wait_for 50 dialog_gone || fail "the entry dialog stayed open over an unread list"
+    entry_add " over an unread list"
     click 20 $((top / 2))
     click 45 $((top + 10))
     box_up "closing over an unread list did not ask"
@@ -141,11 +105,7 @@ gui() {
     box_up "closing again over an unread list did not ask"
     # はい, いいえ, キャンセル from left to right, the focus on キャンセル.
     xdotool key shift+Tab shift+Tab space
-    wait_for 100 app_gone || fail "the program did not end after はい over an unread list"
-    status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [[ "$status" -eq 0 ]] || fail "exit code $status after はい: $(cat "$work/app.log")"
+    app_ended "$work" "the program did not end after はい over an unread list" " after はい"
     [[ $(tr -d '\r' <"$work/large/pellmora.INI") == \
         $'[Settings]\nComputerCount=1\n[ComputerInfo1]\nComputerName=Added PC\nMacAddress=A1B2C3D4E5F6' ]] ||
         fail "the list after はい: $(head -c 200 "$work/large/pellmora.INI")"
@@ -161,26 +121,15 @@ app=$1
 receiver=$2
 data=$3
 
-for tool in Xvfb xdotool ip unshare; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
-
-x11_dir_make
-
-work=$(mktemp -d)
 rx_pid=""
 lan_pid=""
-cleanup() {
-    set +e
+outer_cleanup_more() {
     [[ -n "$rx_pid" ]] && kill "$rx_pid" 2>/dev/null
     [[ -n "$lan_pid" ]] && kill "$lan_pid" 2>/dev/null
     wait 2>/dev/null
     netns_pair_remove
-    rm -rf "$work"
-    x11_dir_remove
 }
-trap cleanup EXIT
+outer_begin "making network namespaces" Xvfb xdotool ip unshare
 
 netns_pair_make e2e 10.231.0
 netns_lan_add 10.233.0

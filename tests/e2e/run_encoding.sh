@@ -15,51 +15,25 @@ source "$(dirname "$0")/../support/shell/helpers.sh"
 # Inside a network and a mount namespace of its own.
 gui() {
     local app=$1 work=$2
-    xvfb_pid=""
-    app_pid=""
-    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    inner_trap
     ip link set lo up 2>/dev/null || true
 
     xvfb_private_start "$work" 800x600x24
-    mkdir -p "$work/home"
-    (cd "$work/run" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app") >"$work/app.log" 2>&1 &
-    app_pid=$!
+    app_start "$app" "$work"
 
     local window=""
-    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
-    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    main_window_wait "$work"
     sleep 0.5
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    # Without a window manager the window sits at 0,0 without a frame; the client area (253 x 149
-    # at 96 dpi) lies below the menu bar.
-    [[ "$WIDTH" -eq 253 ]] || fail "unexpected window width $WIDTH (not a 96 dpi screen?)"
-    local top=$((HEIGHT - 149))
-    click() {
-        xdotool mousemove --sync "$1" "$2" click 1
-        sleep 0.3
-    }
+    local WIDTH HEIGHT X Y SCREEN WINDOW top
+    client_geometry "$window" 96dpi
 
     # Button2, "追加": a name, Tab, twelve hex digits, Enter for OK.
-    click $((175 + 37)) $((top + 40 + 12))
-    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
-    sleep 0.3
-    xdotool type --delay 40 "Added PC"
-    xdotool key Tab
-    xdotool type --delay 40 "a1b2c3d4e5f6"
-    xdotool key Return
-    dialog_gone() { ! find_window '^追加$'; }
-    wait_for 50 dialog_gone || fail "the entry dialog stayed open"
+    entry_add
 
     # "ファイル" -> "終了" saves the changed list.
     click 20 $((top / 2))
     click 45 $((top + 10))
-    app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_for 100 app_gone || fail "the program did not end after 終了"
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
+    app_ended "$work" "the program did not end after 終了"
 }
 
 if [[ "${1:-}" == "--gui" ]]; then
@@ -71,29 +45,13 @@ fi
 app=$1
 data=$2
 
-for tool in Xvfb xdotool unshare cmp; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "making network and mount namespaces needs root"
-
-x11_dir_make
-work=$(mktemp -d)
-cleanup() {
-    set +e
-    rm -rf "$work"
-    x11_dir_remove
-}
-trap cleanup EXIT
+outer_begin "making network and mount namespaces" Xvfb xdotool unshare cmp
 
 mkdir -p "$work/run"
 cp "$data/windows-shift-jis.INI" "$work/run/pellmora.INI"
 unshare --net true 2>/dev/null || skip "can't make a network namespace (unshare --net refused)"
 
-set +e
-unshare --net --mount --propagation private bash "$0" --gui "$app" "$work"
-status=$?
-set -e
-[[ $status -eq 0 ]] || exit $status
+inner_run "$app" "$work"
 
 # The file as Windows wrote it, with the count changed in place and the new entry at its end.
 sed 's/^ComputerCount=3\r$/ComputerCount=4\r/' "$data/windows-shift-jis.INI" >"$work/expected.INI"

@@ -18,25 +18,18 @@ source "$(dirname "$0")/../support/shell/helpers.sh"
 
 gui() {
     local app=$1 work=$2 data=$3
-    xvfb_pid=""
-    app_pid=""
-    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    inner_trap
     xvfb_private_start "$work" 800x600x24
 
-    mkdir -p "$work/run" "$work/home"
-    cp "$data/pellmora.INI" "$work/run/pellmora.INI"
-    (cd "$work/run" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app") >"$work/app.log" 2>&1 &
-    app_pid=$!
+    app_start "$app" "$work" "$data/pellmora.INI"
 
     local window=""
-    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
-    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    main_window_wait "$work"
     local main=$window
     xdotool windowfocus --sync "$main"
     sleep 0.5
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    local top=$((HEIGHT - 149))
+    local WIDTH HEIGHT X Y SCREEN WINDOW top
+    client_geometry "$main"
     # The pointer away from the window, so nothing is highlighted under it.
     xdotool mousemove --sync 790 590
 
@@ -76,7 +69,6 @@ gui() {
     # Had the focus stayed, the full field would refuse these and the dialog would not close.
     xdotool type --delay 60 "1b2c3d4e5f"
     xdotool key Return
-    dialog_gone() { ! find_window '^追加$'; }
     wait_for 50 dialog_gone || fail "the same digit over the selected digit did not move on: the dialog stayed open"
     xdotool windowfocus --sync "$main"
     sleep 0.3
@@ -84,12 +76,7 @@ gui() {
 
     # F10, Down, Enter: "ファイル" -> "終了".
     xdotool key --delay 150 F10 Down Return
-    app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_for 100 app_gone || fail "F10, Down and Enter did not choose 終了"
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
+    app_ended "$work" "F10, Down and Enter did not choose 終了"
 }
 
 if [[ "${1:-}" == "--gui" ]]; then
@@ -100,21 +87,10 @@ fi
 
 app=$1
 data=$2
-for tool in Xvfb xdotool unshare import compare convert; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "making network namespaces needs root"
-
-x11_dir_make
-work=$(mktemp -d)
-trap 'rm -rf "$work"; x11_dir_remove' EXIT
+outer_begin "making network namespaces" Xvfb xdotool unshare import compare convert
 unshare --net true 2>/dev/null || skip "can't make a network namespace (unshare --net refused)"
 
-set +e
-unshare --net --mount --propagation private bash "$0" --gui "$app" "$work" "$data"
-status=$?
-set -e
-[[ $status -eq 0 ]] || exit $status
+inner_run "$app" "$work" "$data"
 
 ini=$(tr -d '\r' <"$work/run/pellmora.INI")
 expected=$'[Settings]\nComputerCount=4\n[ComputerInfo1]\nComputerName=Alpha\nMacAddress=001B213A4F5C\n'

@@ -26,10 +26,8 @@ describe() {
 
 gui() {
     local app=$1 work=$2 data=$3
-    xvfb_pid=""
-    app_pid=""
     holder_pid=""
-    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${holder_pid:-}" ]] && kill "$holder_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    inner_trap holder_pid
 
     xvfb_private_start "$work" 800x600x24
 
@@ -72,16 +70,10 @@ gui() {
     app_pid=$!
 
     local window=""
-    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
-    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    main_window_wait "$work"
     sleep 0.5
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    local top=$((HEIGHT - 149))
-    click() {
-        xdotool mousemove --sync "$1" "$2" click 1
-        sleep 0.3
-    }
+    local WIDTH HEIGHT X Y SCREEN WINDOW top
+    client_geometry "$window"
 
     # Alpha, then Button4 "削除", then "ファイル" -> "終了".
     click 40 $((top + 7))
@@ -89,12 +81,7 @@ gui() {
     click 20 $((top / 2))
     click 45 $((top + 10))
 
-    app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    wait_for 100 app_gone || fail "the program did not end after 終了 (the save failed?): $(cat "$work/app.log")"
-    local status=0
-    wait "$app_pid" || status=$?
-    app_pid=""
-    [[ "$status" -eq 0 ]] || fail "exit code $status: $(cat "$work/app.log")"
+    app_ended "$work" "the program did not end after 終了 (the save failed?)" "" log
 
     grep -qx 'ComputerCount=2' "$file" || fail "the list was not saved: $(cat "$file")"
     grep -q 'ComputerName=Charlie' "$file" || fail "the saved list lost a row: $(cat "$file")"
@@ -122,21 +109,7 @@ fi
 
 app=$(realpath "$1")
 data=$(realpath "$2")
-for tool in Xvfb xdotool unshare setpriv flock; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "acting as other users and making network and mount namespaces needs root"
-
-x11_dir_make
-work=$(mktemp -d)
+outer_begin "acting as other users and making network and mount namespaces" Xvfb xdotool unshare setpriv flock
 chmod 755 "$work"
-cleanup() {
-    set +e
-    rm -rf "$work"
-    x11_dir_remove
-}
-trap cleanup EXIT
-
-# Its own network namespace: the program opens its broadcast socket at start, and sends nothing here.
-unshare --net --mount --propagation private bash "$0" --gui "$app" "$work" "$data"
+inner_run "$app" "$work" "$data"
 echo "PASS"

@@ -18,9 +18,7 @@ source "$(dirname "$0")/../support/shell/helpers.sh"
 
 gui() {
     local app=$1 work=$2 data=$3
-    xvfb_pid=""
-    app_pid=""
-    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    inner_trap
     xvfb_private_start "$work" 800x600x24
     mkdir -p "$work/home"
 
@@ -30,7 +28,6 @@ gui() {
         app_pid=$!
         main=""
     }
-    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
     find_box() { # a window titled Pellmora that is not the main window
         window=$(xdotool search --onlyvisible --name '^Pellmora$' 2>/dev/null | grep -vx "${main:-none}" | head -n1) &&
             [[ -n "$window" ]]
@@ -41,9 +38,7 @@ gui() {
         [[ $(xdotool search --onlyvisible --name '^Pellmora$' 2>/dev/null | wc -l) -eq 1 ]] || fail "$1: a box is up"
         main=$window
         local WIDTH HEIGHT X Y SCREEN WINDOW
-        eval "$(xdotool getwindowgeometry --shell "$main")"
-        [[ "$WIDTH" -eq 253 ]] || fail "unexpected window width $WIDTH (not a 96 dpi screen?)"
-        top=$((HEIGHT - 149))
+        client_geometry "$main" 96dpi
     }
     box_up() { # a box titled Pellmora has the keyboard (no window manager gives it)
         wait_for 300 find_box || fail "$1"
@@ -58,22 +53,11 @@ gui() {
         ((dx >= -2 && dx <= 2 && dy >= -2 && dy <= 2)) ||
             fail "$1: the box stands at $X,$Y, ${WIDTH}x$HEIGHT, not in the middle of the screen"
     }
-    click() {
-        xdotool mousemove --sync "$1" "$2" click 1
-        sleep 0.3
-    }
     quit() { # "ファイル" -> "終了"
         click 20 $((top / 2))
         click 45 $((top + 10))
     }
-    app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-    ended() { # the program ended with 0
-        wait_for 100 app_gone || fail "the program did not end after $1"
-        local status=0
-        wait "$app_pid" || status=$?
-        app_pid=""
-        [[ "$status" -eq 0 ]] || fail "exit code $status after $1: $(cat "$work/app.log")"
-    }
+    ended() { app_ended "$work" "the program did not end after $1" " after $1"; }
     running() {
         sleep 0.5
         kill -0 "$app_pid" 2>/dev/null || fail "$1 closed the window"
@@ -83,17 +67,7 @@ gui() {
     # In the question, the buttons are はい, いいえ, キャンセル from left to right; キャンセル,
     # the default, has the focus.
     answer_no() { xdotool key shift+Tab space; }
-    add() { # Button2, "追加": a name and an address, then OK
-        click $((175 + 37)) $((top + 40 + 12))
-        wait_for 100 find_window '^追加$' || fail "the entry dialog did not open"
-        sleep 0.3
-        xdotool type --delay 40 "Added PC"
-        xdotool key Tab
-        xdotool type --delay 40 "a1b2c3d4e5f6"
-        xdotool key Return
-        dialog_gone() { ! find_window '^追加$'; }
-        wait_for 50 dialog_gone || fail "the entry dialog stayed open"
-    }
+    add() { entry_add; }
     # The darkest grey (0 to 255) of a button's caption: black while enabled, grey once greyed.
     caption_ink() { # LEFT TOP (the button's, in the client area)
         import -window root -crop "55x13+$(($1 + 10))+$((top + $2 + 6))" -colorspace gray -format '%[fx:int(255*minima)]' info:
@@ -174,24 +148,7 @@ fi
 
 app=$1
 data=$2
-for tool in Xvfb xdotool unshare import; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "making network and mount namespaces needs root"
-
-x11_dir_make
-work=$(mktemp -d)
-cleanup() {
-    set +e
-    rm -rf "$work"
-    x11_dir_remove
-}
-trap cleanup EXIT
-
+outer_begin "making network and mount namespaces" Xvfb xdotool unshare import
 # Nothing here sends, and a namespace without network keeps it so.
-set +e
-unshare --net --mount --propagation private bash "$0" --gui "$app" "$work" "$data"
-status=$?
-set -e
-[[ $status -eq 0 ]] || exit $status
+inner_run "$app" "$work" "$data"
 echo "PASS"

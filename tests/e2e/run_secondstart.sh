@@ -17,9 +17,7 @@ source "$(dirname "$0")/../support/shell/helpers.sh"
 
 gui() {
     local app=$1 work=$2
-    xvfb_pid=""
-    app_pid=""
-    trap 'set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null; [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+    inner_trap
 
     xvfb_private_start "$work" 800x600x24
 
@@ -30,13 +28,11 @@ gui() {
     app_pid=$!
 
     local window=""
-    find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]; }
-    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$work/app.log")"
+    main_window_wait "$work"
     local main=$window
     sleep 0.5
-    local WIDTH HEIGHT X Y SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    local top=$((HEIGHT - 149))
+    local WIDTH HEIGHT X Y SCREEN WINDOW top
+    client_geometry "$main"
 
     # Where a window is in the stacking order: root's children as xwininfo lists them, top first.
     place() { xwininfo -root -children | grep -o '^ *0x[0-9a-f]*' | awk '{print NR, $1}' | grep -i " $(printf '0x%x' "$1")$" | cut -d' ' -f1; }
@@ -97,20 +93,6 @@ if [[ "${1:-}" == "--gui" ]]; then
 fi
 
 app=$1
-for tool in Xvfb xdotool xwininfo unshare; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
-done
-[[ $(id -u) -eq 0 ]] || skip "making network and mount namespaces needs root"
-
-x11_dir_make
-work=$(mktemp -d)
-cleanup() {
-    set +e
-    rm -rf "$work"
-    x11_dir_remove
-}
-trap cleanup EXIT
-
-# Its own network namespace: the program opens its broadcast socket at start, and sends nothing here.
-unshare --net --mount --propagation private bash "$0" --gui "$app" "$work"
+outer_begin "making network and mount namespaces" Xvfb xdotool xwininfo unshare
+inner_run "$app" "$work"
 echo "PASS"

@@ -49,17 +49,6 @@ inside() {
     trap 'wine_session_stop' EXIT
     wine_session_start "$state" "$work"
 
-    drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
-    expect() { # what, expected, then the command whose output must become it (real input and
-        # posted clicks take effect a moment later; a few seconds are given)
-        local what=$1 want=$2 got
-        shift 2
-        for _ in $(seq 50); do
-            got=$("$@") && [[ $got == "$want" ]] && return 0
-            sleep 0.1
-        done
-        fail "$what:"$'\n'"got:      ${got//$'\n'/ | }"$'\n'"expected: ${want//$'\n'/ | }"
-    }
     start() { # starts pellmora.exe in the directory given
         app_dir=$1
         (cd "$app_dir" && exec wine "$program") >>"$work/app.log" 2>&1 &
@@ -428,11 +417,7 @@ data=$4
 state=$5
 [[ -n $program && -f $program ]] || skip "pellmora.exe is not part of this build"
 [[ -x $receiver ]] || skip "the native receiver was not built (no host C++ compiler)"
-wine_require
-
-work=$state/e2e-work
-rm -rf "$work"
-mkdir -p "$work"
+wine_outer_begin "$program" "$state" e2e
 rx_pid=""
 lan_pid=""
 cleanup() {

@@ -18,8 +18,7 @@ inside() {
     trap 'wine_session_stop' EXIT
     wine_session_start "$state" "$work"
 
-    drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
-    expect() { # what, actual, expected
+    expect() { # what, actual, expected (not the shared one: the value is there already)
         [[ "$2" == "$3" ]] || fail "$1:"$'\n'"got:      ${2//$'\n'/ | }"$'\n'"expected: ${3//$'\n'/ | }"
     }
     unix_path() { # C:\a\b -> the prefix's drive_c/a/b
@@ -147,15 +146,8 @@ state=$4
     skip "no installer in this build (makensis or zip missing: scripts/install-deps --test installs them)"
 command -v unzip >/dev/null || skip "unzip is not installed"
 wine_require
-
 work=$state/install-work
 rm -rf "$work"
 mkdir -p "$work"
-ns="pellmora-wine-install-$$"
-trap 'ip netns del "$ns" 2>/dev/null; wine_unrequire' EXIT
-ip netns add "$ns" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
-ip -n "$ns" link set lo up
-
-ip netns exec "$ns" unshare --mount --propagation private bash "$0" --inside "$installer" "$driver" "$data" \
-    "$state" "$work"
+wine_inner_run_netns install "$installer" "$driver" "$data" "$state" "$work"
 echo "PASS"

@@ -24,16 +24,6 @@ inside() {
     trap 'wine_session_stop' EXIT
     wine_session_start "$state" "$work"
 
-    drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
-    expect() { # what, expected, then the command whose output must become it
-        local what=$1 want=$2 got
-        shift 2
-        for _ in $(seq 50); do
-            got=$("$@") && [[ $got == "$want" ]] && return 0
-            sleep 0.1
-        done
-        fail "$what:"$'\n'"got:      ${got//$'\n'/ | }"$'\n'"expected: ${want//$'\n'/ | }"
-    }
     start() { # starts pellmora.exe in the folder given; app_pid is its process
         (cd "$1" && exec wine "$program") >>"$work/app.log" 2>&1 &
         app_pid=$!
@@ -153,15 +143,6 @@ program=$1
 driver=$2
 data=$3
 state=$4
-[[ -n $program && -f $program ]] || skip "pellmora.exe is not part of this build"
-wine_require
-work=$state/questions-work
-rm -rf "$work"
-mkdir -p "$work"
-trap 'wine_unrequire' EXIT
-set +e
-unshare --net --mount --propagation private bash "$0" --inside "$program" "$driver" "$data" "$state" "$work"
-status=$?
-set -e
-[[ $status -eq 0 ]] || exit $status
+wine_outer_begin "$program" "$state" questions
+wine_inner_run "$program" "$driver" "$data" "$state" "$work"
 echo "PASS"

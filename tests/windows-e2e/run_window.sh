@@ -27,16 +27,6 @@ inside() {
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 ||
         fail "Wine's windows could not be made unmanaged"
 
-    drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
-    expect() { # what, expected, then the command whose output must become it
-        local what=$1 want=$2 got
-        shift 2
-        for _ in $(seq 50); do
-            got=$("$@") && [[ $got == "$want" ]] && return 0
-            sleep 0.1
-        done
-        fail "$what:"$'\n'"got:      ${got//$'\n'/ | }"$'\n'"expected: ${want//$'\n'/ | }"
-    }
     start() {
         (cd "$1" && exec wine "$program") >>"$work/app.log" 2>&1 &
         app_pid=$!
@@ -180,16 +170,6 @@ fi
 program=$1
 driver=$2
 state=$3
-[[ -n $program && -f $program ]] || skip "pellmora.exe is not part of this build"
-wine_require
-
-work=$state/window-work
-rm -rf "$work"
-mkdir -p "$work"
-ns="pellmora-wine-window-$$"
-trap 'ip netns del "$ns" 2>/dev/null; wine_unrequire' EXIT
-ip netns add "$ns" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
-ip -n "$ns" link set lo up
-
-ip netns exec "$ns" unshare --mount --propagation private bash "$0" --inside "$program" "$driver" "$state" "$work"
+wine_outer_begin "$program" "$state" window
+wine_inner_run_netns window "$program" "$driver" "$state" "$work"
 echo "PASS"

@@ -87,3 +87,92 @@ xvfb_private_start() {
     wait_for 100 test -s "$work/display" || skip "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+# The GUI tests' parts. The outer part: the tools there, root, a work folder, and a trap that
+# takes it away again (after outer_cleanup_more, when the script defines it).
+#   outer_begin WHY_ROOT TOOL... (WHY_ROOT e.g. "making network and mount namespaces")
+# sets work.
+outer_begin() {
+    local why=$1 tool
+    shift
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps --test installs it)"
+    done
+    [[ $(id -u) -eq 0 ]] || skip "$why needs root"
+    x11_dir_make
+    work=$(mktemp -d)
+    trap outer_cleanup EXIT
+}
+outer_cleanup() {
+    set +e
+    declare -F outer_cleanup_more >/dev/null && outer_cleanup_more
+    rm -rf "$work"
+    x11_dir_remove
+}
+# The script again as its inner part (gui ARGS...), in a network namespace without a network (the
+# program opens its broadcast socket at start) and a mount namespace of its own; its failure is
+# the script's.
+inner_run() {
+    unshare --net --mount --propagation private bash "$0" --gui "$@"
+}
+# In the inner part's first lines: the trap that stops the program and Xvfb however it ends,
+# without errexit, so a program that already ended can't keep Xvfb running. Extra variables name
+# other processes, stopped between the two.
+inner_trap() {
+    xvfb_pid=""
+    app_pid=""
+    local stop='set +e; [[ -n "${app_pid:-}" ]] && kill "$app_pid" 2>/dev/null;' var
+    for var in "$@"; do
+        stop+=" [[ -n \"\${$var:-}\" ]] && kill \"\$$var\" 2>/dev/null;"
+    done
+    trap "$stop"' [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null; true' EXIT
+}
+# The program APP in WORK/run, holding a copy of SETTINGS when given, HOME in WORK/home, its
+# output in WORK/app.log; sets app_pid.
+app_start() { # APP WORK [SETTINGS]
+    local app=$1 work=$2
+    mkdir -p "$work/run" "$work/home"
+    [[ -z ${3:-} ]] || cp "$3" "$work/run/pellmora.INI"
+    (cd "$work/run" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/home" "$app") >"$work/app.log" 2>&1 &
+    app_pid=$!
+}
+find_window() { # TITLE (a pattern): sets window to the first visible one
+    window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$window" ]]
+}
+main_window_wait() { # WORK: sets window to the main window
+    wait_for 300 find_window '^Pellmora$' || fail "the main window did not come up: $(cat "$1/app.log")"
+}
+# Sets the caller's WIDTH HEIGHT X Y SCREEN WINDOW (its locals) from WINDOW's geometry, and top:
+# without a window manager the window sits at 0,0 without a frame, and the client area (253 x 149
+# at 96 dpi) lies below the menu bar. With "96dpi" the width is checked too.
+client_geometry() { # WINDOW [96dpi]
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [[ ${2:-} != 96dpi || "$WIDTH" -eq 253 ]] || fail "unexpected window width $WIDTH (not a 96 dpi screen?)"
+    top=$((HEIGHT - 149))
+}
+click() {
+    xdotool mousemove --sync "$1" "$2" click 1
+    sleep 0.3
+}
+app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+# The program in app_pid ends, with 0; else NOT_ENDED (with "log": and the log), or the exit code
+# (AFTER after it) and the log.
+app_ended() { # WORK NOT_ENDED [AFTER [log]]
+    wait_for 100 app_gone || fail "$2${4:+: $(cat "$1/app.log")}"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [[ "$status" -eq 0 ]] || fail "exit code $status${3:-}: $(cat "$1/app.log")"
+}
+dialog_gone() { ! find_window '^追加$'; }
+# Button2, "追加": "Added PC", Tab, a1b2c3d4e5f6, Enter for OK (top as client_geometry set it).
+entry_add() { # [WHERE, after the failures' messages]
+    click $((175 + 37)) $((top + 40 + 12))
+    wait_for 100 find_window '^追加$' || fail "the entry dialog did not open${1:-}"
+    sleep 0.3
+    xdotool type --delay 40 "Added PC"
+    xdotool key Tab
+    xdotool type --delay 40 "a1b2c3d4e5f6"
+    xdotool key Return
+    wait_for 50 dialog_gone || fail "the entry dialog stayed open${1:-}"
+}

@@ -171,3 +171,44 @@ wine_fonts() {
         'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
         /t REG_MULTI_SZ /d 'ipag.ttf' /f >/dev/null 2>&1 || fail "the font link could not be made"
 }
+
+# The scripts' driver (DRIVER_EXE in $driver, its errors in $work/driver.log) and their check on
+# its output: real input and posted clicks take effect a moment later, so a few seconds are given.
+drv() { wine "$driver" "$@" 2>>"$work/driver.log"; }
+expect() { # what, expected, then the command whose output must become it
+    local what=$1 want=$2 got
+    shift 2
+    for _ in $(seq 50); do
+        got=$("$@") && [[ $got == "$want" ]] && return 0
+        sleep 0.1
+    done
+    fail "$what:"$'\n'"got:      ${got//$'\n'/ | }"$'\n'"expected: ${want//$'\n'/ | }"
+}
+
+# In the machine's namespaces, the outer part's start: the program built, the tools and rights,
+# and an empty work folder of the run's.
+#   wine_outer_begin PROGRAM STATE_DIR NAME
+# sets work (STATE_DIR/NAME-work).
+wine_outer_begin() {
+    [[ -n $1 && -f $1 ]] || skip "pellmora.exe is not part of this build"
+    wine_require
+    work=$2/$3-work
+    rm -rf "$work"
+    mkdir -p "$work"
+}
+# The script again as its inner part (inside ARGS...) in a network namespace without a network
+# and a mount namespace of its own; its failure is the script's.
+wine_inner_run() {
+    trap 'wine_unrequire' EXIT
+    unshare --net --mount --propagation private bash "$0" --inside "$@"
+}
+# The same in a network namespace of the test's own, made here with lo up.
+#   wine_inner_run_netns NAME ARGS...
+wine_inner_run_netns() {
+    ns="pellmora-wine-$1-$$"
+    shift
+    trap 'ip netns del "$ns" 2>/dev/null; wine_unrequire' EXIT
+    ip netns add "$ns" 2>/dev/null || skip "can't make a network namespace (ip netns add refused)"
+    ip -n "$ns" link set lo up
+    ip netns exec "$ns" unshare --mount --propagation private bash "$0" --inside "$@"
+}
