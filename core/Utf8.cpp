@@ -95,26 +95,34 @@ std::size_t CodePointCount(std::string_view text)
     return count;
 }
 
+std::size_t AsciiPrefixLength(std::string_view text)
+{
+    // Nearly all of a settings file, and every name and value a load reads passes here: eight
+    // bytes at a time.
+    std::size_t at = 0;
+    for (; text.size() - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80)
+        ++at;
+    return at;
+}
+
 bool IsValidUtf8(std::string_view text)
 {
-    // Every name and value a load reads comes through here, nearly all ASCII: its runs are skipped
-    // eight bytes at a time, and what lies between them goes to utfcpp's rule. No character's
+    // The runs of ASCII skipped, what lies between them goes to utfcpp's rule. No character's
     // sequence holds an ASCII byte, so each run of other bytes is valid on its own or not at all.
-    const char *p = text.data();
-    const char *const end = p + text.size();
     const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    while (p != end) {
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080u)
-                break;
-            p += 8;
-        }
-        const char *const from = std::find_if_not(p, end, ascii);
-        p = std::find_if(from, end, ascii);
-        if (!utf8::is_valid(from, p))
+    while (!text.empty()) {
+        text.remove_prefix(AsciiPrefixLength(text));
+        const auto run =
+            static_cast<std::size_t>(std::find_if(text.begin(), text.end(), ascii) - text.begin());
+        if (!utf8::is_valid(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(run)))
             return false;
+        text.remove_prefix(run);
     }
     return true;
 }

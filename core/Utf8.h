@@ -49,6 +49,13 @@ void AppendUtf8(std::string &out, char32_t c);
 // How many code points text holds, counted as NextCodePoint reads them (each stray byte is one).
 std::size_t CodePointCount(std::string_view text);
 
+// The length of text's leading run of ASCII bytes (below 0x80): text.size() when every byte is.
+std::size_t AsciiPrefixLength(std::string_view text);
+inline bool IsAscii(std::string_view text)
+{
+    return AsciiPrefixLength(text) == text.size();
+}
+
 // Whether text is well-formed UTF-8 throughout; true for empty text.
 bool IsValidUtf8(std::string_view text);
 

@@ -19,9 +19,7 @@ std::size_t DoubleByteCutLength(std::string_view bytes, std::size_t max, bool (*
 std::optional<std::string> Utf8ToLegacy(std::string_view utf8)
 {
     // ASCII is the same bytes in either; text that is not UTF-8 was never typed or read as text.
-    const bool ascii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || !IsValidUtf8(utf8))
+    if (IsAscii(utf8) || !IsValidUtf8(utf8))
         return std::nullopt;
     std::optional<std::string> bytes = ConvertUtf8ToLegacy(utf8);
     // A read takes valid UTF-8 as UTF-8, and the code page's bytes must give this text back.

@@ -53,16 +53,13 @@ void appendUnit(std::string &out, char32_t unit, bool bigEndian)
 }
 
 // Valid UTF-8 and no more tells a UTF-8 file from one of Shift-JIS: a double-byte character
-// nearly always breaks UTF-8's form. The bytes are looked at one by one only where some are not
-// ASCII; the first pass is one the compiler does many bytes at a time.
+// nearly always breaks UTF-8's form.
 TIniByteText byteTextOf(std::string_view bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    if (any < 0x80)
+    const std::size_t ascii = AsciiPrefixLength(bytes);
+    if (ascii == bytes.size())
         return TIniByteText::Unknown;
-    return IsValidUtf8(bytes) ? TIniByteText::Utf8 : TIniByteText::Legacy;
+    return IsValidUtf8(bytes.substr(ascii)) ? TIniByteText::Utf8 : TIniByteText::Legacy;
 }
 
 bool keepsUtf8(const TIniFileForm &form)

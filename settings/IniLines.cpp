@@ -38,10 +38,7 @@ std::size_t IniHeaderNameLength(std::string_view line, std::string_view rest, bo
     const std::size_t close = rest.find(']');
     if (close == std::string_view::npos)
         return rest.size();
-    if (!legacyText ||
-        std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(close),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }) ||
-        IsValidUtf8(line))
+    if (!legacyText || IsAscii(rest.substr(0, close)) || IsValidUtf8(line))
         return close;
     for (std::size_t at = 0; at < rest.size(); ++at) {
         if (rest[at] == ']')

@@ -235,6 +235,23 @@ TEST(ValidityRuleTest, AgreesWithTheCharacterDecoder)
     }
 }
 
+// The run of ASCII ends at the first byte of 0x80 or more wherever it stands against the eight
+// bytes read at a time, and ASCII text of any length is all of it.
+TEST(AsciiPrefixTest, EndsAtTheFirstByteAboveAscii)
+{
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string ascii(length, '\x7f');
+        EXPECT_EQ(AsciiPrefixLength(ascii), length);
+        EXPECT_TRUE(IsAscii(ascii));
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text = ascii;
+            text[at] = '\x80';
+            EXPECT_EQ(AsciiPrefixLength(text), at) << length;
+            EXPECT_FALSE(IsAscii(text));
+        }
+    }
+}
+
 // given is the most bytes allowed, expected the length kept.
 class CutLengthTest : public testing::TestWithParam<OffsetCase>
 {};
